@@ -1,0 +1,3 @@
+#include "app/cardspath.h"
+
+std::string cardsPath = "CARDS.DB";

@@ -1,0 +1,78 @@
+// The main window: owns the store session on the cards table for the whole run, shows
+// one card at a time with the card count and the position among the find hits, and
+// re-reads the table once a second when another user has changed it.
+#pragma once
+
+#include "search/searchspec.h"
+#include "store/bcursor.h"
+#include "store/bdatabase.h"
+#include "store/bengine.h"
+#include "winkit/dialog.h"
+
+#include <cstdint>
+
+class TCardsWindow : public wk::Dialog {
+    Q_OBJECT
+public:
+    explicit TCardsWindow(QWidget* parent = nullptr, const char* resourceName = "MAINWIN_DLG");
+    ~TCardsWindow() override;
+
+    void setupWindow() override;
+
+    void ShowCard(BCursor& cursor);
+    std::int32_t ShowTotal();
+    void ShowHitCounter(std::int32_t delta);
+    bool CheckAll();
+    bool CheckError(int code);
+    void RefreshTick();
+
+    // Commands (mainwin/commands.cpp unless noted).
+    void CmAdd();          // mainwin/cardcommands.cpp
+    void CmEdit();         // mainwin/cardcommands.cpp
+    void CmDelete();
+    void CmPrint();
+    void CmHelp();
+    void CmHelpIndex();
+    void CmAbout();
+    void CmExit();
+    // Searching responses (mainwin/searchcommands.cpp).
+    void HandleLetter(char letter);
+    void HandleNext();
+    void HandlePrev();
+    void HandleFind();
+    void HandleTelBook();
+
+    // The cursor whose card is on display.
+    BCursor& shownCursor() { return letterMode ? letterCursor : findCursor; }
+    void stopRefreshTimer();
+    void startRefreshTimer();
+
+    // Members, in declaration order.
+    std::int32_t shownCardNo = 0;
+    TSearchSpec searchSpec;
+    BEngine engine;
+    BDatabase database;
+    BCursor letterCursor;
+    BCursor letterAnchor;
+    BCursor findCursor;
+    BCursor scanCursor;
+    char lastLetter = 'A';
+    std::int16_t lastField = 1;
+    int timerId = 0;
+    int letterMode = 1;
+    std::int32_t hitPosition = 0;
+
+    // Control identifiers.
+    enum : int {
+        idByFirstName = 101, idFirstName = 102, idBySurname = 103, idSurname = 104,
+        idTitle = 105, idByCompany = 106, idCompany = 107, idTelNo = 108, idAddress = 109,
+        idNotes = 114, idTotalCards = 115, idTotalHits = 116, idLetterA = 120, idLetterZ = 145,
+        idAdd = 150, idEdit = 151, idDelete = 152, idPrint = 153, idFind = 154, idPrev = 155,
+        idNext = 156, idHelp = 159, idExit = 160, idTelBook = 201,
+        cmFileExit = 310, cmHelpIndex = 600, cmHelpAbout = 602, refreshTimerId = 1,
+        refreshPeriodMs = 1000,
+    };
+
+private:
+    void bindResponses();
+};

@@ -1,0 +1,1 @@
+// The templates and pictures live in the Qt resources this library carries.

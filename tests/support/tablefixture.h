@@ -1,0 +1,47 @@
+// Test fixture: a fresh pair of tables in a temporary directory, rows put in and read
+// back straight through SQLite (as another program would), and the sqlite3 tool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CardRow {
+    std::int32_t cardNo = 0;
+    std::string firstName, surname, company, tel, address, city, province, postalCode,
+        country, notes, title;
+};
+
+struct TelRow {
+    std::int16_t entryNo = 0;
+    std::int32_t cardNo = 0;
+    std::string number, kind = "v", description, isDefault = "N";
+};
+
+class TableDir {
+public:
+    // Makes the directory; with create, empty CARDS.DB and TEL.DB in it.
+    explicit TableDir(bool create = true);
+    ~TableDir();
+    TableDir(const TableDir&) = delete;
+    TableDir& operator=(const TableDir&) = delete;
+
+    std::string dir, cardsPath, telPath;
+
+    void addCards(const std::vector<CardRow>& rows);
+    void addTels(const std::vector<TelRow>& rows);
+    std::vector<CardRow> cards() const;   // in key order
+    std::vector<TelRow> tels() const;     // in key order
+    // "1 Anna Smith | 2 Bob Stone": card number, first name, surname.
+    std::string cardsText() const;
+    // "1/7 555-0101 v Home Y | ...": entry/card, number, kind, description, default.
+    std::string telsText() const;
+};
+
+// Runs statements on a table file through SQLite's C API (another connection); fails the
+// test on an error.
+void execSql(const std::string& path, const std::string& sql);
+// Runs the sqlite3 command-line tool on path with sql; returns its exit status, and its
+// output in out when given.
+int sqlite3Tool(const std::string& path, const std::string& sql, std::string* out = nullptr);
+std::string fileBytes(const std::string& path);
