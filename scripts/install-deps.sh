@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building and testing Ringlore needs on Debian 12, only what is missing.
+set -euo pipefail
+
+packages=(build-essential cmake g++ pkg-config
+          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+          libsqlite3-dev sqlite3
+          libgtest-dev libgmock-dev googletest libbenchmark-dev
+          xvfb xauth fonts-dejavu-core)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
