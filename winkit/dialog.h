@@ -69,7 +69,7 @@ public:
     template <class T> T* controlAs(int id) const { return qobject_cast<T*>(control(id)); }
     ListBox* listBox(int id) const;
 
-    // Text of a static, edit, button or the window itself (UTF-8).
+    // Text of a static, edit, button or, for id 0, the window itself (UTF-8).
     std::string controlText(int id) const;
     void setControlText(int id, const std::string& text);
     void setCaption(const std::string& text);
@@ -91,9 +91,11 @@ protected:
     void accept() override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void dispatchCommand(int id);
+    void dispatchNotify(int id, Notification n);
 
     std::string resourceName_;
     std::shared_ptr<const DialogTemplate> template_;
@@ -106,6 +108,8 @@ private:
     bool setUp_ = false;
     bool ended_ = false;
     int endResult_ = 0;
+    bool modalRun_ = false;   // inside a modal run (exec or a scripted one)
+    bool closing_ = false;    // inside closeEvent
     friend class TemplateBuilder;
 };
 

@@ -24,6 +24,11 @@
 //   shade         "shade": "raised" | "sunken"; optional "text": a caption on the frame.
 //                 Panels lie under every other control.
 //   icon          "image": picture name
+// Pictures drawn for the program: ICON_1 (the program icon); 1201, 3201, 5201 (the
+// open-book button: normal, pressed, focused); OK_NORMAL, OK_PRESSED, OK_FOCUSED (the
+// bitmap OK button of the About box).
+// Edits, list boxes and drop-down lists without a "label" take the text of the nearest
+// preceding static (without '&' and ':') as their accessible name.
 // Every control may carry "tabstop" and "disabled". Pictures are resources/images/NAME.svg.
 // Dialog units become pixels from the template's font: a quarter of the average
 // character width across, an eighth of the character height down.
@@ -65,5 +70,10 @@ struct DialogTemplate {
 std::shared_ptr<const DialogTemplate> findDialogTemplate(const QString& name);
 // The menu template as its parsed JSON, or an empty object.
 QJsonObject findMenuTemplate(const QString& name);
+
+// Test hooks: make a template from JSON text known under its "name", in place of
+// (or before) the compiled-in one. False when the text does not parse or has no name.
+bool registerDialogTemplate(const QByteArray& json);
+bool registerMenuTemplate(const QByteArray& json);
 
 }  // namespace wk

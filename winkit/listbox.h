@@ -29,8 +29,18 @@ public:
     int selIndex() const;            // -1 when no line is selected
     void setSelIndex(int index);     // -1 removes the selection
 
+signals:
+    // The user changed the selection (the calls above change it silently).
+    void selChanged();
+    void focusChanged(bool gained);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     bool sorted_;
+    int quiet_ = 0;   // > 0 while one of the calls above changes the list
 };
 
 }  // namespace wk

@@ -1,0 +1,17 @@
+// Where the help file is: named by RINGLORE_HELP, beside the program (the build tree
+// keeps a copy there) or one level up, or in the installed data directory.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace wk {
+
+struct HelpFileSearch {
+    QString path;          // the first readable candidate, empty when none is
+    QStringList lookedIn;  // every candidate, in the order tried
+};
+
+HelpFileSearch findHelpFile();
+
+}  // namespace wk

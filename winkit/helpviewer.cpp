@@ -1,0 +1,75 @@
+#include "winkit/helpviewer.h"
+
+#include "winkit/helpfile.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace wk {
+
+namespace {
+QPointer<HelpViewer> viewer;
+}
+
+HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window), browser_(new QTextBrowser(this))
+{
+    setObjectName(QStringLiteral("helpViewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Ringlore Help"));
+    browser_->setOpenExternalLinks(true);
+    browser_->setAccessibleName(QStringLiteral("Help text"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    resize(560, 480);
+}
+
+HelpViewer* HelpViewer::instance() { return viewer.data(); }
+
+bool HelpViewer::open(const QString& path, const QString& topic)
+{
+    if (path != path_) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        browser_->setHtml(QString::fromUtf8(file.readAll()));
+        path_ = path;
+    }
+    topic_ = topic;
+    browser_->scrollToAnchor(topic);
+    return true;
+}
+
+void showHelp(QWidget* owner, HelpCommand command, int context)
+{
+    const QString topic = command == HelpCommand::index ? QStringLiteral("index")
+                                                        : QString::number(context);
+    const HelpFileSearch search = findHelpFile();
+    bool shown = false;
+    if (!search.path.isEmpty()) {
+        const bool fresh = viewer.isNull();
+        if (fresh)
+            viewer = new HelpViewer;
+        shown = viewer->open(search.path, topic);
+        if (shown) {
+            viewer->show();
+            viewer->raise();
+            viewer->activateWindow();
+        } else if (fresh) {
+            delete viewer.data();
+        }
+    }
+    if (!shown) {
+        QString text = QStringLiteral("Cannot open the help file %1.\nIt was looked for in:")
+                           .arg(QString::fromLatin1(helpFileName));
+        for (const QString& place : search.lookedIn)
+            text += QStringLiteral("\n") + place;
+        messageBox(owner, text.toStdString(), "Help", Buttons::ok, Icon::exclamation);
+    }
+}
+
+void closeHelpViewer() { delete viewer.data(); }
+
+}  // namespace wk
