@@ -1,1 +1,237 @@
-int main() { return 0; }
+// ringlore-tables: makes, fills and checks Ringlore's tables. Argument handling only;
+// the work is done by the library functions of tools/tables.
+#include "store/tablepath.h"
+#include "tools/tables/check.h"
+#include "tools/tables/create.h"
+#include "tools/tables/fill.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int exitOk = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+const char* const toolHelp =
+    "Usage: ringlore-tables COMMAND ARGUMENTS...\n"
+    "Makes, fills and checks the tables of Ringlore: a cards table and the telephone\n"
+    "table TEL.DB in the same directory (shared by every cards table there).\n"
+    "\n"
+    "Commands:\n"
+    "  create PATH             make an empty cards table at PATH, and TEL.DB beside it\n"
+    "  fill PATH N [--seed S]  add N sample cards with their telephone entries\n"
+    "  check PATH              report rows that break the tables' rules\n"
+    "\n"
+    "'ringlore-tables COMMAND --help' tells more about a command.\n"
+    "Exit status: 0 done, 1 failed (or check found problems), 2 wrong usage.\n";
+
+const char* const createHelp =
+    "Usage: ringlore-tables create PATH\n"
+    "Makes an empty cards table at PATH and, when there is none yet, an empty telephone\n"
+    "table TEL.DB in the same directory. An existing TEL.DB is left as it is. Nothing\n"
+    "that exists is ever overwritten: if PATH exists, nothing is done.\n"
+    "Exit status: 0 made, 1 failed, 2 wrong usage.\n";
+
+const char* const fillHelp =
+    "Usage: ringlore-tables fill PATH N [--seed S]\n"
+    "Adds N plausible sample cards to the cards table at PATH, each with one to four\n"
+    "telephone entries (exactly one of them the default) in TEL.DB beside it. Card\n"
+    "numbers continue after the highest card there. The same seed S (a number, 1 when\n"
+    "not given) always gives the same cards. All cards go in at once, or none do.\n"
+    "Exit status: 0 added, 1 failed, 2 wrong usage.\n";
+
+const char* const checkHelp =
+    "Usage: ringlore-tables check PATH\n"
+    "Reports the rows of the cards table at PATH and of TEL.DB beside it that break the\n"
+    "tables' rules: telephone entries of no card in PATH (TEL.DB is shared by every\n"
+    "cards table of its directory, so entries of another cards table there show up too),\n"
+    "cards with no or several default entries, and cards whose Tel field is not the\n"
+    "number of their default entry. Changes nothing.\n"
+    "Exit status: 0 no problems, 1 problems found or the tables could not be read,\n"
+    "2 wrong usage.\n";
+
+int usage(const std::string& message, const char* help)
+{
+    std::cerr << "ringlore-tables: " << message << "\n\n" << help;
+    return exitUsage;
+}
+
+int failure(const std::string& error)
+{
+    std::cerr << "ringlore-tables: " << error << "\n";
+    return exitFailure;
+}
+
+bool isHelp(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+// Whole decimal number in [0, max]; nothing else.
+bool parseNumber(const std::string& text, unsigned long long max, unsigned long long& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value <= max;
+}
+
+// Splits a command's arguments into operands and options; "--" ends the options, so
+// that a path may begin with '-'.
+struct Arguments {
+    std::vector<std::string> operands;
+    std::vector<std::string> options;
+    bool help = false;
+};
+
+Arguments split(int argc, char** argv)
+{
+    Arguments a;
+    bool optionsDone = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsDone && arg == "--")
+            optionsDone = true;
+        else if (!optionsDone && isHelp(arg))
+            a.help = true;
+        else if (!optionsDone && arg.size() > 1 && arg[0] == '-')
+            a.options.push_back(arg);
+        else
+            a.operands.push_back(arg);
+    }
+    return a;
+}
+
+int runCreate(const Arguments& a)
+{
+    if (a.help) {
+        std::cout << createHelp;
+        return exitOk;
+    }
+    if (!a.options.empty())
+        return usage("create: unknown option " + a.options.front(), createHelp);
+    if (a.operands.size() != 1)
+        return usage("create takes one PATH", createHelp);
+
+    const std::string& path = a.operands[0];
+    bool telExisted = false;
+    std::string error;
+    if (createTables(path, telExisted, error) != stOk)
+        return failure(error);
+    std::cout << "Created the cards table " << path << "\n";
+    if (telExisted)
+        std::cout << telTablePath(path) << " exists already: left as it is\n";
+    else
+        std::cout << "Created the telephone table " << telTablePath(path) << "\n";
+    return exitOk;
+}
+
+int runFill(int argc, char** argv)
+{
+    Arguments a;
+    unsigned long long seed = 1;
+    bool optionsDone = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && isHelp(arg)) {
+            a.help = true;
+        } else if (!optionsDone && (arg == "--seed" || arg.rfind("--seed=", 0) == 0)) {
+            std::string value;
+            if (arg == "--seed") {
+                if (i + 1 >= argc)
+                    return usage("fill: --seed needs a number", fillHelp);
+                value = argv[++i];
+            } else {
+                value = arg.substr(7);
+            }
+            if (!parseNumber(value, std::numeric_limits<unsigned>::max(), seed))
+                return usage("fill: the seed must be a whole number from 0 to " +
+                                 std::to_string(std::numeric_limits<unsigned>::max()) + ", not '" + value + "'",
+                             fillHelp);
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            a.options.push_back(arg);
+        } else {
+            a.operands.push_back(arg);
+        }
+    }
+    if (a.help) {
+        std::cout << fillHelp;
+        return exitOk;
+    }
+    if (!a.options.empty())
+        return usage("fill: unknown option " + a.options.front(), fillHelp);
+    if (a.operands.size() != 2)
+        return usage("fill takes a PATH and a number of cards N", fillHelp);
+
+    const std::string& path = a.operands[0];
+    unsigned long long count = 0;
+    if (!parseNumber(a.operands[1], std::numeric_limits<std::int32_t>::max(), count))
+        return usage("fill: N must be a whole number from 0 to " +
+                         std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not '" + a.operands[1] + "'",
+                     fillHelp);
+
+    std::string error;
+    if (fillTables(path, static_cast<long>(count), static_cast<unsigned>(seed), error) != stOk)
+        return failure(error);
+    std::cout << "Added " << count << (count == 1 ? " card to " : " cards to ") << path
+              << " and their telephone entries to " << telTablePath(path) << "\n";
+    return exitOk;
+}
+
+int runCheck(const Arguments& a)
+{
+    if (a.help) {
+        std::cout << checkHelp;
+        return exitOk;
+    }
+    if (!a.options.empty())
+        return usage("check: unknown option " + a.options.front(), checkHelp);
+    if (a.operands.size() != 1)
+        return usage("check takes one PATH", checkHelp);
+
+    const std::string& path = a.operands[0];
+    CheckReport report;
+    std::string error;
+    if (checkTables(path, report, error) != stOk)
+        return failure(error);
+    for (const auto& problem : report.problems)
+        std::cout << problem << "\n";
+    std::cout << path << ": " << report.cards << (report.cards == 1 ? " card, " : " cards, ") << report.entries
+              << (report.entries == 1 ? " telephone entry: " : " telephone entries: ");
+    if (report.problems.empty())
+        std::cout << "no problems\n";
+    else
+        std::cout << report.problems.size() << (report.problems.size() == 1 ? " problem\n" : " problems\n");
+    return report.problems.empty() ? exitOk : exitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage("no command given", toolHelp);
+    const std::string command = argv[1];
+    if (isHelp(command)) {
+        std::cout << toolHelp;
+        return exitOk;
+    }
+    if (command == "create")
+        return runCreate(split(argc, argv));
+    if (command == "fill")
+        return runFill(argc, argv);
+    if (command == "check")
+        return runCheck(split(argc, argv));
+    return usage("unknown command '" + command + "'", toolHelp);
+}

@@ -1,0 +1,312 @@
+#include "store/bulkload.h"
+
+#include "store/schema.h"
+#include "store/sqlite/sqlitestatus.h"
+#include "store/tablelayout.h"
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+namespace bulkload {
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+// Enough cache that a large fill rarely spills pages before its commit.
+constexpr const char* cacheSizeKiB = "-131072";
+
+int columnsOf(schema::Table table)
+{
+    return static_cast<int>(store_detail::layoutOf(table).size());
+}
+
+bool isInternal(Retcode status)
+{
+    return status >= 200 && status <= 250;
+}
+
+// A URI that opens an existing file for writing and never creates one (ATTACH of a plain
+// name would make a new empty database).
+std::string existingFileUri(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = path.size() > 1 && path[0] == '/' && path[1] == '/' ? "file://" : "file:";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 0xF];
+        }
+    }
+    return uri + "?mode=rw";
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file must be there as a regular file in a directory we may write (the journal
+// goes beside it).
+Retcode checkFile(const std::string& path, struct stat& st)
+{
+    if (path.empty())
+        return stBadPath;
+    if (stat(path.c_str(), &st) != 0)
+        return stFileNotFound;
+    if (!S_ISREG(st.st_mode))
+        return stBadPath;
+    if (access(path.c_str(), R_OK | W_OK) != 0 || access(directoryOf(path).c_str(), W_OK | X_OK) != 0)
+        return stReadOnlyFile;
+    return stOk;
+}
+
+void bindText(sqlite3_stmt* st, int index, const std::string& text)
+{
+    if (text.empty())
+        sqlite3_bind_null(st, index);
+    else
+        sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+BulkLoader::~BulkLoader()
+{
+    rollback();
+}
+
+Retcode BulkLoader::fail(int sqliteCode, const std::string& path)
+{
+    failedPath_ = path;
+    detail_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(sqliteCode);
+    return store_detail::statusFromSqlite(sqliteCode);
+}
+
+Retcode BulkLoader::begin(const std::string& cardsPath, const std::string& telPath)
+{
+    rollback();
+    failedPath_.clear();
+    detail_.clear();
+    cardsPath_ = cardsPath;
+    telPath_ = telPath;
+
+    if (const Retcode rc = openFiles(cardsPath, telPath); rc != stOk) {
+        finish();
+        return rc;
+    }
+    if (const Retcode rc = checkTable("main", schema::cardsTableName, columnsOf(schema::Table::cards), cardsPath); rc != stOk) {
+        finish();
+        return rc;
+    }
+    if (const Retcode rc = checkTable("tel", schema::telTableName, columnsOf(schema::Table::tel), telPath); rc != stOk) {
+        finish();
+        return rc;
+    }
+
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const Retcode status = fail(rc, cardsPath + " / " + telPath);
+        finish();
+        return status;
+    }
+    inTransaction_ = true;
+
+    rc = sqlite3_prepare_v2(db_, "INSERT INTO main.CARDS VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insertCard_,
+                            nullptr);
+    if (rc != SQLITE_OK) {
+        const Retcode status = fail(rc, cardsPath);
+        rollback();
+        return isInternal(status) ? Retcode{stWrongStructure} : status;
+    }
+    rc = sqlite3_prepare_v2(db_, "INSERT INTO tel.TEL VALUES (?,?,?,?,?,?)", -1, &insertTel_, nullptr);
+    if (rc != SQLITE_OK) {
+        const Retcode status = fail(rc, telPath);
+        rollback();
+        return isInternal(status) ? Retcode{stWrongStructure} : status;
+    }
+    return stOk;
+}
+
+Retcode BulkLoader::openFiles(const std::string& cardsPath, const std::string& telPath)
+{
+    struct stat cardsStat {}, telStat {};
+    if (const Retcode rc = checkFile(cardsPath, cardsStat); rc != stOk) {
+        failedPath_ = cardsPath;
+        return rc;
+    }
+    if (const Retcode rc = checkFile(telPath, telStat); rc != stOk) {
+        failedPath_ = telPath;
+        return rc;
+    }
+    if (cardsStat.st_dev == telStat.st_dev && cardsStat.st_ino == telStat.st_ino) {
+        failedPath_ = cardsPath;
+        detail_ = "the cards table and the telephone table are one file";
+        return stBadPath;
+    }
+
+    int rc = sqlite3_open_v2(existingFileUri(cardsPath).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                             nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc, cardsPath);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+
+    sqlite3_stmt* attach = nullptr;
+    rc = sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS tel", -1, &attach, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc, telPath);
+    const std::string telUri = existingFileUri(telPath);
+    sqlite3_bind_text(attach, 1, telUri.c_str(), -1, SQLITE_STATIC);
+    rc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (rc != SQLITE_DONE)
+        return fail(rc, telPath);
+
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        failedPath_ = cardsPath;
+        return stReadOnlyFile;
+    }
+    if (sqlite3_db_readonly(db_, "tel") == 1) {
+        failedPath_ = telPath;
+        return stReadOnlyFile;
+    }
+    const std::string cache = std::string("PRAGMA main.cache_size=") + cacheSizeKiB + "; PRAGMA tel.cache_size=" +
+                              cacheSizeKiB;
+    sqlite3_exec(db_, cache.c_str(), nullptr, nullptr, nullptr);
+    return stOk;
+}
+
+// The file carries our mark and holds the named table with its number of fields.
+Retcode BulkLoader::checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path)
+{
+    sqlite3_stmt* st = nullptr;
+    const std::string markQuery = std::string("PRAGMA ") + schemaName + ".application_id";
+    int rc = sqlite3_prepare_v2(db_, markQuery.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc, path);
+    rc = sqlite3_step(st);
+    const int mark = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) {
+        const Retcode status = fail(rc, path);
+        return isInternal(status) ? Retcode{stNotOurTable} : status;
+    }
+    if (mark != schema::applicationId) {
+        failedPath_ = path;
+        return stNotOurTable;
+    }
+
+    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM pragma_table_info(?1, ?2)", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc, path);
+    sqlite3_bind_text(st, 1, tableName, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, schemaName, -1, SQLITE_STATIC);
+    rc = sqlite3_step(st);
+    const int found = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW)
+        return fail(rc, path);
+    if (found != columns) {
+        failedPath_ = path;
+        detail_ = found == 0 ? std::string("no table ") + tableName : std::string("table ") + tableName +
+                                                                      " has " + std::to_string(found) + " fields";
+        return stWrongStructure;
+    }
+    return stOk;
+}
+
+Retcode BulkLoader::highestCardNo(std::int32_t& cardNo)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT max(CardNo) FROM main.CARDS", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc, cardsPath_);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        cardNo = static_cast<std::int32_t>(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW ? Retcode{stOk} : fail(rc, cardsPath_);
+}
+
+Retcode BulkLoader::addCard(const CardValues& card)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    sqlite3_bind_int(insertCard_, 1, card.cardNo);
+    for (int i = 0; i < 11; ++i)
+        bindText(insertCard_, i + 2, card.texts[static_cast<std::size_t>(i)]);
+    const int rc = sqlite3_step(insertCard_);
+    const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_);
+    sqlite3_reset(insertCard_);
+    sqlite3_clear_bindings(insertCard_);
+    return status;
+}
+
+Retcode BulkLoader::addTel(const TelValues& tel)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    sqlite3_bind_int(insertTel_, 1, tel.entryNo);
+    sqlite3_bind_int(insertTel_, 2, tel.cardNo);
+    bindText(insertTel_, 3, tel.number);
+    bindText(insertTel_, 4, tel.kind);
+    bindText(insertTel_, 5, tel.description);
+    bindText(insertTel_, 6, tel.isDefault);
+    const int rc = sqlite3_step(insertTel_);
+    const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, telPath_);
+    sqlite3_reset(insertTel_);
+    sqlite3_clear_bindings(insertTel_);
+    return status;
+}
+
+Retcode BulkLoader::commit()
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    sqlite3_finalize(insertCard_);
+    sqlite3_finalize(insertTel_);
+    insertCard_ = insertTel_ = nullptr;
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const Retcode status = fail(rc, cardsPath_ + " / " + telPath_);
+        rollback();
+        return status;
+    }
+    inTransaction_ = false;
+    finish();
+    return stOk;
+}
+
+void BulkLoader::rollback()
+{
+    sqlite3_finalize(insertCard_);
+    sqlite3_finalize(insertTel_);
+    insertCard_ = insertTel_ = nullptr;
+    if (inTransaction_ && db_ && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    finish();
+}
+
+void BulkLoader::finish()
+{
+    if (db_) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+}  // namespace bulkload

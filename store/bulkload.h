@@ -1,0 +1,68 @@
+// Fast filling of a pair of tables (a cards table and the TEL table beside it) for the
+// table tool: every row goes in through prepared statements inside one write
+// transaction over both files, so other users see all of the rows or none of them.
+#pragma once
+
+#include "bstatus.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace bulkload {
+
+struct CardValues {
+    std::int32_t cardNo = 0;
+    std::array<std::string, 11> texts;   // CARDS fields 2..12; "" is a blank field
+};
+
+struct TelValues {
+    std::int16_t entryNo = 0;
+    std::int32_t cardNo = 0;
+    std::string number, kind, description, isDefault;   // "" is a blank field
+};
+
+class BulkLoader {
+public:
+    BulkLoader() = default;
+    // Rolls back whatever was not committed.
+    ~BulkLoader();
+    BulkLoader(const BulkLoader&) = delete;
+    BulkLoader& operator=(const BulkLoader&) = delete;
+
+    // Opens both existing table files (nothing is created) and starts the write
+    // transaction. stFileNotFound, stNotOurTable, stWrongStructure, stReadOnlyFile,
+    // stFileBusy, ... when a file cannot be used; failedPath() names it.
+    Retcode begin(const std::string& cardsPath, const std::string& telPath);
+    // The highest card number in the cards table, 0 when it is empty.
+    Retcode highestCardNo(std::int32_t& cardNo);
+    // stKeyViolation for a key already there, stRuleViolation for a value the table's
+    // rules refuse (too long, out of range).
+    Retcode addCard(const CardValues& card);
+    Retcode addTel(const TelValues& tel);
+    // Makes every row added since begin visible at once.
+    Retcode commit();
+    // Drops every row added since begin.
+    void rollback();
+
+    // The file the last failure concerns, and the engine's own words about it.
+    const std::string& failedPath() const { return failedPath_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    Retcode fail(int sqliteCode, const std::string& path);
+    Retcode openFiles(const std::string& cardsPath, const std::string& telPath);
+    Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
+    void finish();
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insertCard_ = nullptr;
+    sqlite3_stmt* insertTel_ = nullptr;
+    bool inTransaction_ = false;
+    std::string cardsPath_, telPath_, failedPath_, detail_;
+};
+
+}  // namespace bulkload

@@ -1,0 +1,168 @@
+#include "tools/tables/check.h"
+
+#include "store/bcursor.h"
+#include "store/bdatabase.h"
+#include "store/bengine.h"
+#include "store/brecord.h"
+#include "store/cardsteps.h"
+#include "store/schema.h"
+#include "store/tablepath.h"
+#include "tools/tables/fileerror.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+namespace {
+
+struct CardFacts {
+    std::vector<std::int32_t> numbers;   // ascending, as the cursor meets them
+    std::vector<std::string> tel;        // field 5 of each
+    std::vector<std::uint16_t> entries;
+    std::vector<std::uint16_t> defaults;
+    std::map<std::size_t, std::string> mismatches;
+};
+
+void saturatedIncrement(std::uint16_t& n)
+{
+    if (n < UINT16_MAX)
+        ++n;
+}
+
+std::string quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+// Steps the cursor over every row and hands each to visit; stOk at the end of the table.
+template <typename Visit>
+Retcode walk(BCursor& cursor, Visit visit)
+{
+    for (;;) {
+        const Retcode step = cursor.gotoNext();
+        if (step == stEndOfTable || step == stTableEmpty)
+            return stOk;
+        if (step != stOk)
+            return step;
+        const Retcode got = cursor.getRecord();
+        if (got == stRecordDeleted)
+            continue;   // another user took it away meanwhile
+        if (got != stOk)
+            return got;
+        if (const Retcode rc = visit(*cursor.ownRecord); rc != stOk)
+            return rc;
+    }
+}
+
+Retcode readCards(BCursor& cards, CardFacts& facts)
+{
+    return walk(cards, [&](BRecord& rec) -> Retcode {
+        int blank = 0;
+        std::int32_t cardNo = 0;
+        std::string tel;
+        if (rec.getField(schema::cfCardNo, cardNo, blank) != stOk || rec.getField(schema::cfTel, tel, blank) != stOk)
+            return rec.status;
+        facts.numbers.push_back(cardNo);
+        facts.tel.push_back(std::move(tel));
+        return stOk;
+    });
+}
+
+Retcode readEntries(BCursor& tels, CardFacts& facts, CheckReport& report, const std::string& cardsPath,
+                    const std::string& telPath)
+{
+    return walk(tels, [&](BRecord& rec) -> Retcode {
+        int blank = 0;
+        std::int16_t entryNo = 0;
+        std::int32_t cardNo = 0;
+        std::string number, isDefault;
+        if (rec.getField(schema::tfEntryNo, entryNo, blank) != stOk ||
+            rec.getField(schema::tfCardNo, cardNo, blank) != stOk ||
+            rec.getField(schema::tfNumber, number, blank) != stOk ||
+            rec.getField(schema::tfIsDefault, isDefault, blank) != stOk)
+            return rec.status;
+        ++report.entries;
+        const auto at = std::lower_bound(facts.numbers.begin(), facts.numbers.end(), cardNo);
+        if (at == facts.numbers.end() || *at != cardNo) {
+            report.problems.push_back(telPath + ": entry " + std::to_string(entryNo) + " of card " +
+                                      std::to_string(cardNo) + ": no such card in " + cardsPath);
+            return stOk;
+        }
+        const auto i = static_cast<std::size_t>(at - facts.numbers.begin());
+        saturatedIncrement(facts.entries[i]);
+        if (isDefault != "Y")
+            return stOk;
+        saturatedIncrement(facts.defaults[i]);
+        // The card dialog stores the first default entry's number, first letter raised.
+        if (facts.defaults[i] == 1 && facts.tel[i] != number && facts.tel[i] != cardsteps::raiseFirstLetter(number))
+            facts.mismatches[i] = "Tel " + quoted(facts.tel[i]) + " differs from " + quoted(number) +
+                                  ", the number of its default entry " + std::to_string(entryNo);
+        return stOk;
+    });
+}
+
+}  // namespace
+
+Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::string& error)
+{
+    report = CheckReport{};
+    error.clear();
+    const std::string telPath = telTablePath(cardsPath);
+    if (telPath == cardsPath) {
+        error = fileError(cardsPath, stBadPath, "that is the name of the telephone table");
+        return stBadPath;
+    }
+
+    BEngine engine(bEngineShared);
+    if (!engine.isOpen) {
+        error = fileError(cardsPath, engine.status);
+        return engine.status;
+    }
+    BDatabase db(&engine);
+    if (!db.isOpen()) {
+        error = fileError(cardsPath, db.status);
+        return db.status;
+    }
+
+    CardFacts facts;
+    {
+        BCursor cards(&db, cardsPath.c_str(), 0, 0);
+        if (!cards.isOpen) {
+            error = fileError(cardsPath, cards.status);
+            return cards.status;
+        }
+        if (const Retcode rc = readCards(cards, facts); rc != stOk) {
+            error = fileError(cardsPath, rc);
+            return rc;
+        }
+    }
+    report.cards = static_cast<long>(facts.numbers.size());
+    facts.entries.assign(facts.numbers.size(), 0);
+    facts.defaults.assign(facts.numbers.size(), 0);
+
+    {
+        BCursor tels(&db, telPath.c_str(), 0, 0);
+        if (!tels.isOpen) {
+            error = fileError(telPath, tels.status);
+            return tels.status;
+        }
+        if (const Retcode rc = readEntries(tels, facts, report, cardsPath, telPath); rc != stOk) {
+            error = fileError(telPath, rc);
+            return rc;
+        }
+    }
+
+    for (std::size_t i = 0; i < facts.numbers.size(); ++i) {
+        const std::string card = cardsPath + ": card " + std::to_string(facts.numbers[i]) + ": ";
+        if (facts.entries[i] == 0)
+            report.problems.push_back(card + "no telephone entries");
+        else if (facts.defaults[i] == 0)
+            report.problems.push_back(card + "no default entry among its " + std::to_string(facts.entries[i]) +
+                                      (facts.entries[i] == 1 ? " entry" : " entries"));
+        else if (facts.defaults[i] > 1)
+            report.problems.push_back(card + std::to_string(facts.defaults[i]) + " default entries");
+        if (const auto m = facts.mismatches.find(i); m != facts.mismatches.end())
+            report.problems.push_back(card + m->second);
+    }
+    return stOk;
+}

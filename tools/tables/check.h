@@ -1,0 +1,19 @@
+// Finding rows that break the relationship between a cards table and its TEL table:
+// entries of no card, cards with no or several default entries, and a card's Tel field
+// that is not its default entry's number. Reads only.
+#pragma once
+
+#include "store/bstatus.h"
+
+#include <string>
+#include <vector>
+
+struct CheckReport {
+    long cards = 0;
+    long entries = 0;
+    std::vector<std::string> problems;   // one line each: TEL rows first, then cards, in key order
+};
+
+// Walks both tables once. stOk when both could be read (problems may still be found);
+// otherwise error says which file and why.
+Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::string& error);

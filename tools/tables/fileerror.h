@@ -1,0 +1,9 @@
+// The one form of the table tool's error texts: the file, then what is wrong with it.
+#pragma once
+
+#include "store/bstatus.h"
+
+#include <string>
+
+// "PATH: <status text>" and, when given, the particulars in parentheses.
+std::string fileError(const std::string& path, Retcode status, const std::string& detail = {});

@@ -1,0 +1,51 @@
+#include "tools/tables/fill.h"
+
+#include "store/bulkload.h"
+#include "store/tablepath.h"
+#include "tools/tables/fileerror.h"
+#include "tools/tables/sampledata.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+Retcode fillTables(const std::string& cardsPath, long count, unsigned seed, std::string& error)
+{
+    error.clear();
+    if (count < 0) {
+        error = fileError(cardsPath, stValueOutOfRange, "the number of cards must not be negative");
+        return stValueOutOfRange;
+    }
+
+    bulkload::BulkLoader loader;
+    const auto failed = [&](Retcode status) {
+        error = fileError(loader.failedPath(), status, loader.detail());
+        return status;
+    };
+    if (const Retcode rc = loader.begin(cardsPath, telTablePath(cardsPath)); rc != stOk)
+        return failed(rc);
+
+    std::int32_t highest = 0;
+    if (const Retcode rc = loader.highestCardNo(highest); rc != stOk)
+        return failed(rc);
+    if (count > std::numeric_limits<std::int32_t>::max() - static_cast<long>(highest)) {
+        error = fileError(cardsPath, stValueOutOfRange,
+                          "card numbers would pass " + std::to_string(std::numeric_limits<std::int32_t>::max()));
+        return stValueOutOfRange;
+    }
+
+    SampleCards samples(seed);
+    bulkload::CardValues card;
+    std::vector<bulkload::TelValues> tels;
+    for (long i = 1; i <= count; ++i) {
+        samples.next(static_cast<std::int32_t>(highest + i), card, tels);
+        if (const Retcode rc = loader.addCard(card); rc != stOk)
+            return failed(rc);
+        for (const auto& tel : tels)
+            if (const Retcode rc = loader.addTel(tel); rc != stOk)
+                return failed(rc);
+    }
+    if (const Retcode rc = loader.commit(); rc != stOk)
+        return failed(rc);
+    return stOk;
+}
