@@ -1,6 +1,7 @@
 #include "winkit/pictures.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -8,7 +9,10 @@ namespace wk {
 
 QPixmap loadPicture(const QString& name, const QSize& size)
 {
-    QSvgRenderer renderer(QStringLiteral(":/images/%1.svg").arg(name));
+    const QString path = QStringLiteral(":/images/%1.svg").arg(name);
+    if (name.isEmpty() || !QFile::exists(path))
+        return QPixmap();
+    QSvgRenderer renderer(path);
     if (!renderer.isValid() || size.isEmpty())
         return QPixmap();
     QPixmap pixmap(size);
@@ -20,7 +24,9 @@ QPixmap loadPicture(const QString& name, const QSize& size)
 
 QIcon programIcon()
 {
-    QIcon icon;
+    static QIcon icon;   // drawn once: every window carries it
+    if (!icon.isNull())
+        return icon;
     for (int side : {16, 22, 32, 48, 64, 128}) {
         const QPixmap p = loadPicture(QStringLiteral("ICON_1"), QSize(side, side));
         if (!p.isNull())

@@ -12,8 +12,8 @@ QList<qreal> TabDelegate::tabPositions(const QFont& font, qreal width)
     const QFontMetricsF fm(font);
     const qreal avg = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
-    QList<qreal> stops{8 * avg, 26 * avg};
-    for (qreal x = 34 * avg; x < std::max(width, 60 * avg); x += 8 * avg)
+    QList<qreal> stops{8 * avg, 30 * avg};
+    for (qreal x = 38 * avg; x < std::max(width, 60 * avg); x += 8 * avg)
         stops << x;
     return stops;
 }

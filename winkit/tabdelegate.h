@@ -11,7 +11,7 @@ class TabDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // Tab positions in pixels for a font: 8 and 26 average characters, then every 8.
+    // Tab positions in pixels for a font: 8 and 30 average characters, then every 8.
     static QList<qreal> tabPositions(const QFont& font, qreal width);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -267,7 +267,8 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
     if (kind == QLatin1String("button")) {
         auto* b = new QPushButton(c.text, client);
         b->setAccessibleName(!name.isEmpty() ? name : withoutMnemonic(c.text));
-        b->setAutoDefault(true);
+        // Only the template's default button is one; Enter elsewhere is the dialog's.
+        b->setAutoDefault(false);
         if (c.has("default"))
             b->setDefault(true);
         QObject::connect(b, &QPushButton::clicked, d, [d, id] { d->dispatchCommand(id); });

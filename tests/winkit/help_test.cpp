@@ -1,0 +1,65 @@
+// The desktop help: the viewer on the help file, and a clear message when it is missing.
+#include "winkitfixture.h"
+
+#include "winkit/dialog.h"
+#include "winkit/helpviewer.h"
+
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <cstdlib>
+
+namespace {
+
+class HelpTest : public WinkitTest {
+protected:
+    void TearDown() override
+    {
+        wk::closeHelpViewer();
+        unsetenv("RINGLORE_HELP");
+        WinkitTest::TearDown();
+    }
+};
+
+TEST_F(HelpTest, MissingHelpFileGivesAClearMessage)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("RINGLORE.HLP");
+    setenv("RINGLORE_HELP", missing.toLocal8Bit().constData(), 1);
+    wk::Dialog owner(nullptr, "WKTEST_PLAIN");
+    wk::showHelp(&owner, wk::HelpCommand::context, 1009);
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    const auto& box = scripted.boxes[0];
+    EXPECT_EQ(box.caption, "Help");
+    EXPECT_EQ(box.icon, wk::Icon::exclamation);
+    EXPECT_EQ(box.ownerResource, "WKTEST_PLAIN");
+    EXPECT_EQ(box.text.rfind("Cannot open the help file RINGLORE.HLP.\nIt was looked for in:", 0), 0u);
+    EXPECT_NE(box.text.find(missing.toStdString()), std::string::npos);
+    EXPECT_EQ(wk::HelpViewer::instance(), nullptr);
+
+    // A directory by that name is no help file either.
+    setenv("RINGLORE_HELP", dir.path().toLocal8Bit().constData(), 1);
+    wk::showHelp(nullptr, wk::HelpCommand::index, 0);
+    EXPECT_EQ(scripted.boxes.size(), 2u);
+}
+
+TEST_F(HelpTest, ViewerOpensTheFileAtATopicAndIsReused)
+{
+    setenv("RINGLORE_HELP", RINGLORE_HELP_SOURCE, 1);
+    wk::showHelp(nullptr, wk::HelpCommand::index, 0);
+    EXPECT_TRUE(scripted.boxes.empty());
+    wk::HelpViewer* viewer = wk::HelpViewer::instance();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->topic(), "index");
+    EXPECT_NE(viewer->browser()->toPlainText().indexOf("Find Card"), -1);
+    for (int context : {1001, 1004, 1008, 1009}) {
+        wk::showHelp(nullptr, wk::HelpCommand::context, context);
+        EXPECT_EQ(wk::HelpViewer::instance(), viewer);
+        EXPECT_EQ(viewer->topic(), QString::number(context));
+        EXPECT_TRUE(viewer->browser()->document()->toHtml().contains(
+            QStringLiteral("name=\"%1\"").arg(context))) << context;
+    }
+}
+
+}  // namespace
