@@ -1,5 +1,6 @@
 #include "winkit/dialog.h"
 
+#include "winkit/bitmapbutton.h"
 #include "winkit/dlgtemplate.h"
 #include "winkit/listbox.h"
 #include "winkit/platform.h"
@@ -172,12 +173,17 @@ void Dialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Enter: the focused push button, else the default button, else command 1.
-    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled()) {
-        focused->click();
+    const auto isPushButton = [](QWidget* w) {
+        return qobject_cast<QPushButton*>(w) || qobject_cast<BitmapButton*>(w);
+    };
+    if (QWidget* focused = focusWidget(); isPushButton(focused) && focused->isEnabled()) {
+        static_cast<QAbstractButton*>(focused)->click();
         return;
     }
-    for (QPushButton* b : findChildren<QPushButton*>()) {
-        if (b->isDefault() && b->isVisible()) {
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        auto* push = qobject_cast<QPushButton*>(b);
+        const bool isDefault = push ? push->isDefault() : b->property("wkDefault").toBool();
+        if (isDefault && isPushButton(b) && b->isVisible()) {
             if (b->isEnabled())
                 b->click();
             return;

@@ -113,6 +113,8 @@ void TemplateBuilder::build()
         w->setGeometry(units.toPixels(c.x, c.y, c.width, c.height));
         if (c.kind == QLatin1String("icon"))
             w->resize(32, 32);   // icons keep their own size
+        else if (c.kind == QLatin1String("combo"))   // the template gives the dropped-down height
+            w->resize(w->width(), std::max(w->sizeHint().height(), units.toPixelsY(12)));
         w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
         w->setProperty("wkKind", c.kind);
         if (c.has("disabled"))
@@ -280,6 +282,7 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
             images << v.toString();
         auto* b = new BitmapButton(client, images);
         b->setText(c.text);
+        b->setProperty("wkDefault", c.has("default"));
         b->setAccessibleName(!name.isEmpty() ? name : withoutMnemonic(c.text));
         QObject::connect(b, &QAbstractButton::clicked, d, [d, id] { d->dispatchCommand(id); });
         return b;
