@@ -1,0 +1,72 @@
+#include "search/searchstepper.h"
+
+#include "search/matching.h"
+#include "store/bcursor.h"
+#include "store/brecord.h"
+#include "winkit/platform.h"
+
+#include <string>
+#include <utility>
+
+TSearchStepper::TSearchStepper(BCursor& scanCursor, StatusCheck check)
+    : scan_(scanCursor), check_(std::move(check))
+{
+}
+
+bool TSearchStepper::CardMatches(BCursor& cursor, const TSearchSpec& spec)
+{
+    const Retcode read = cursor.getRecord();
+    // The record buffer still holds the card before the vanished one; comparing it
+    // would report a match for a card that is not there.
+    if (read == stRecordDeleted)
+        return false;
+    if (!check_(read))
+        return false;
+    std::string value;
+    int blank = 0;
+    const unsigned fieldNo = spec.fieldNo > 0 ? static_cast<unsigned>(spec.fieldNo) : 0;
+    if (!check_(cursor.ownRecord->getField(fieldNo, value, blank)))
+        return false;
+    return valueMatches(lowerAscii(value), spec.matchKind, spec.example);
+}
+
+bool TSearchStepper::SearchFromStart(BCursor& target, const TSearchSpec& spec)
+{
+    if (!check_(scan_.gotoBegin()))
+        return false;
+    for (;;) {
+        const Retcode step = scan_.gotoNext();
+        if (step == stEndOfTable) {
+            wk::beep();
+            return false;
+        }
+        if (!check_(step))
+            return false;
+        if (spec.browseAll)
+            break;
+        if (!check_(scan_.getRecord()))
+            return false;
+        if (CardMatches(scan_, spec))
+            break;
+    }
+    return check_(target.setToCursor(&scan_));
+}
+
+bool TSearchStepper::SearchStep(BCursor& target, const TSearchSpec& spec)
+{
+    if (!check_(scan_.setToCursor(&target)))
+        return false;
+    for (;;) {
+        const Retcode step = spec.forward ? scan_.gotoNext() : scan_.gotoPrev();
+        if (step == stEndOfTable || step == stStartOfTable) {
+            wk::beep();
+            return false;
+        }
+        if (!check_(step))
+            return false;
+        // A card that cannot be read is reported inside and passed over.
+        if (spec.browseAll || CardMatches(scan_, spec))
+            break;
+    }
+    return check_(target.setToCursor(&scan_));
+}

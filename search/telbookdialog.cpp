@@ -1,0 +1,37 @@
+#include "search/telbookdialog.h"
+
+#include "app/cardspath.h"
+#include "search/telbookscan.h"
+#include "store/bcursor.h"
+#include "store/tablepath.h"
+#include "store/telno.h"
+#include "winkit/listbox.h"
+
+#include <string>
+
+TTelBookDialog::TTelBookDialog(QWidget* parent, const char* resourceName, BEngine* engine,
+                               BDatabase* database, std::int32_t cardNo)
+    : TStoreDialog(parent, resourceName, engine), database(database), cardNo(cardNo)
+{
+}
+
+void TTelBookDialog::setupWindow()
+{
+    const std::string telPath = telTablePath(cardsPath);
+    BCursor tel(database, telPath.c_str(), 0, 0);
+    if (!DialogCheckError(tel.status)) {
+        closeWith(2);
+        return;
+    }
+    wk::ListBox* list = listBox(idList);
+    const bool complete = scanCardEntries(tel, cardNo, dialogCheck(), [&](const TTelNo& entry) {
+        const std::string line = FormatEntry(entry);
+        if (entry.isDefault)
+            setControlText(idDefaultLine, line);
+        if (list)
+            list->addString(line);
+    });
+    tel.close();
+    if (!complete)
+        closeWith(2);
+}
