@@ -1,1 +1,139 @@
-// placeholder until the card dialog lands
+#include "cardedit/carddialog.h"
+
+#include "app/cardspath.h"
+#include "store/bcursor.h"
+#include "store/brecord.h"
+#include "store/schema.h"
+#include "store/tablepath.h"
+#include "store/telno.h"
+#include "winkit/listbox.h"
+#include "winkit/platform.h"
+
+TCardDialog::TCardDialog(QWidget* parent, const char* resourceName, BEngine* engine,
+                         BDatabase* database, BCursor* cardsCursor, int editMode)
+    : TStoreDialog(parent, resourceName, engine),
+      firstNameEdit(this, idFirstName),
+      surnameEdit(this, idSurname),
+      companyEdit(this, idCompany),
+      addressEdit(this, idAddress),
+      cityEdit(this, idCity),
+      provinceEdit(this, idProvince),
+      postCodeEdit(this, idPostCode),
+      countryEdit(this, idCountry),
+      notesEdit(this, idNotes),
+      titleEdit(this, idTitle),
+      defaultLine(this, idDefaultLine),
+      directoryList(listBox(idDirectory)),
+      editMode(static_cast<std::int16_t>(editMode)),
+      database(database),
+      cardsCursor(cardsCursor)
+{
+    onCommand(idHelp, [this] { CmHelp(); });
+    onNotify(idDirectory, [this](wk::Notification) { CmDirectoryList(); });
+    onCommand(idAddEntry, [this] { CmAddEntry(); });
+    onCommand(idEditEntry, [this] { CmEditEntry(); });
+    onCommand(idCopyEntry, [this] { CmCopyEntry(); });
+    onCommand(idDeleteEntry, [this] { CmDeleteEntry(); });
+    onCommand(idDefaultEntry, [this] { CmDefaultEntry(); });
+}
+
+TCardDialog::~TCardDialog() = default;
+
+TTextControl* TCardDialog::editOfField(unsigned fieldNo)
+{
+    switch (fieldNo) {
+    case schema::cfFirstName: return &firstNameEdit;
+    case schema::cfSurname: return &surnameEdit;
+    case schema::cfCompany: return &companyEdit;
+    case schema::cfAddress: return &addressEdit;
+    case schema::cfCity: return &cityEdit;
+    case schema::cfProvince: return &provinceEdit;
+    case schema::cfPostalCode: return &postCodeEdit;
+    case schema::cfCountry: return &countryEdit;
+    case schema::cfNotes: return &notesEdit;
+    case schema::cfTitle: return &titleEdit;
+    default: return nullptr;
+    }
+}
+
+void TCardDialog::setupWindow()
+{
+    TStoreDialog::setupWindow();
+    telPath = telTablePath(cardsPath);
+    if (editMode) {
+        setCaption("Edit Card");
+        if (!LoadCard() || !LoadEntries()) {
+            closeWith(wk::idCancel);
+            return;
+        }
+    }
+    focusControl(idFirstName);
+}
+
+bool TCardDialog::LoadCard()
+{
+    if (!DialogCheckError(cardsCursor->getRecord()))
+        return false;
+    BRecord& record = *cardsCursor->ownRecord;
+    int blank = 0;
+    record.getField(schema::cfCardNo, cardNo, blank);
+    // Field 5 belongs to no edit: the default line comes from the entries.
+    for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field) {
+        TTextControl* edit = editOfField(field);
+        if (!edit)
+            continue;
+        std::string text;
+        record.getField(field, text, blank);
+        if (!DialogCheckError(record.status))
+            text.clear();
+        edit->setText(text);
+    }
+    return true;
+}
+
+std::string TCardDialog::defaultNumber() const
+{
+    // A deleted entry keeps its default mark until another is made the default; its row
+    // goes at OK, so it must not lend the card its number.
+    for (const auto& entry : entries)
+        if (entry->isDefault && !entry->isDeleted)
+            return entry->number;
+    return std::string();
+}
+
+void TCardDialog::CmOk()
+{
+    if (firstNameEdit.isEmpty() || defaultLine.isEmpty()) {
+        wk::beep();
+        wk::messageBox(this, "First Name and Default Telephone\nnumber is required!", "Missing Value",
+                       wk::Buttons::ok, wk::Icon::stop);
+        return;
+    }
+
+    cardsteps::CardTexts texts;
+    for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field) {
+        const TTextControl* edit = editOfField(field);
+        texts[field - schema::cfFirstName] = edit ? edit->getText() : defaultNumber();
+    }
+
+    // After a late failure the card is in the table already: find it again by its
+    // number and update it, so that a second OK never adds it (or its entries) twice.
+    const StatusCheck check = dialogCheck();
+    if (cardStored && !cardsteps::locateCard(*cardsCursor, cardNo, check))
+        return;
+    const auto mode = editMode || cardStored ? cardsteps::WriteMode::edit : cardsteps::WriteMode::add;
+    const cardsteps::WriteResult result =
+        cardsteps::writeCard(*cardsCursor, mode, texts, entries, *database, telPath, check, cardNo);
+    switch (result) {
+    case cardsteps::WriteResult::failedBeforeCard:
+        return;
+    case cardsteps::WriteResult::cardWritten:
+        cardStored = true;
+        return;
+    case cardsteps::WriteResult::done:
+        closeWith(wk::idOk);
+        return;
+    }
+}
+
+void TCardDialog::CmHelp() { wk::help(this, wk::HelpCommand::context, helpContext); }

@@ -1,5 +1,75 @@
-// Placeholder: Add and Edit come with the card dialog.
+// Adding a card and editing the shown one, each in the card dialog with the refresh
+// timer stopped, so that no refresh moves the window's cursors under the dialog.
 #include "mainwin/cardswindow.h"
 
-void TCardsWindow::CmAdd() {}
-void TCardsWindow::CmEdit() {}
+#include "cardedit/carddialog.h"
+#include "store/bstatus.h"
+#include "winkit/platform.h"
+
+#include <string>
+
+void TCardsWindow::CmAdd()
+{
+    stopRefreshTimer();
+    int result = 0;
+    {
+        TCardDialog dialog(this, "ADDCARD_DLG", &engine, &database, &scanCursor, 0);
+        result = dialog.execute();
+    }
+    startRefreshTimer();
+
+    if (result == wk::idOk) {
+        letterCursor.setToCursor(&scanCursor);
+        CheckError(letterCursor.status);
+        // The initial of the card shown before the dialog: the controls are refilled
+        // only below. A first byte that starts a longer character never equals a letter
+        // button's letter, as any other non-letter.
+        const int nameId = byFirstName->isChecked() ? idFirstName : bySurname->isChecked() ? idSurname : idCompany;
+        const std::string name = controlText(nameId);
+        lastLetter = name.empty() ? '\0' : name[0];
+    } else {
+        letterCursor.getRecord();
+        if (letterCursor.status == stRecordDeleted) {
+            letterCursor.gotoPrev();
+            if (letterCursor.status == stStartOfTable) {
+                letterCursor.gotoNext();
+                if (!CheckError(letterCursor.status))
+                    return;
+            } else {
+                CheckError(letterCursor.status);
+            }
+        }
+    }
+    letterMode = 1;
+    ShowCard(letterCursor);
+    ShowTotal();
+}
+
+void TCardsWindow::CmEdit()
+{
+    BCursor& cursor = shownCursor();
+    cursor.getRecord();
+    if (!CheckError(cursor.status))
+        return;
+    const int lock = cursor.lockRecord();
+    if (!CheckError(cursor.status))
+        return;
+    // A card that another user deleted passes the check with 50 but gives no lock.
+    const bool locked = cursor.status == stOk;
+
+    stopRefreshTimer();
+    int result = 0;
+    {
+        TCardDialog dialog(this, "ADDCARD_DLG", &engine, &database, &cursor, 1);
+        result = dialog.execute();
+    }
+    startRefreshTimer();
+
+    if (locked) {
+        cursor.unlockRecord(lock);
+        CheckError(cursor.status);
+    }
+    if (result == wk::idOk)
+        ShowCard(cursor);
+    ShowTotal();
+}
