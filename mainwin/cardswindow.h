@@ -41,6 +41,10 @@ public:
     void HandlePrev();
     void HandleFind();
     void HandleTelBook();
+    // The scans behind them, on scanCursor with CheckError (mainwin/searchcommands.cpp).
+    bool CardMatches(BCursor& cursor, const TSearchSpec& spec);
+    bool SearchFromStart(BCursor& target, const TSearchSpec& spec);
+    bool SearchStep(BCursor& target, const TSearchSpec& spec);
 
     // The cursor whose card is on display.
     BCursor& shownCursor() { return letterMode ? letterCursor : findCursor; }
