@@ -7,9 +7,12 @@
 #include "store/bcursor.h"
 #include "store/bdatabase.h"
 #include "store/bengine.h"
+#include "mainwin/tradiobutton.h"
+#include "mainwin/tstatic.h"
 #include "winkit/dialog.h"
 
 #include <cstdint>
+#include <memory>
 
 class TCardsWindow : public wk::Dialog {
     Q_OBJECT
@@ -53,6 +56,10 @@ public:
 
     // Members, in declaration order.
     std::int32_t shownCardNo = 0;
+    // Control objects, made after the store objects (in the constructor's body).
+    std::unique_ptr<TStatic> firstNameText, surnameText, titleText, companyText, addressText,
+        telNoText, notesText, totalCardsText, totalHitsText;
+    std::unique_ptr<TRadioButton> byFirstName, bySurname, byCompany;
     TSearchSpec searchSpec;
     BEngine engine;
     BDatabase database;
@@ -79,4 +86,13 @@ public:
 
 private:
     void bindResponses();
+    void showFirstCard();
+
+    // Set once the set-up has started the refresh timer: a window whose set-up failed
+    // keeps running without one, whatever its commands do.
+    bool refreshEnabled = false;
+    // Error boxes open at this moment, and whether a tick is running: a tick that
+    // arrives inside either waits for the next one.
+    int reportDepth = 0;
+    bool inTick = false;
 };

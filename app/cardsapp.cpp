@@ -1,0 +1,35 @@
+#include "app/cardsapp.h"
+
+#include "app/selftest.h"
+#include "mainwin/cardswindow.h"
+#include "winkit/pictures.h"
+
+#include <QApplication>
+
+TCardsApp::TCardsApp(const std::string& name) : name_(name) {}
+
+TCardsApp::~TCardsApp() = default;
+
+void TCardsApp::initApplication()
+{
+    QApplication::setApplicationName(QString::fromStdString(name_));
+    QApplication::setQuitOnLastWindowClosed(true);
+    wk::installProgramIcon();
+}
+
+void TCardsApp::initMainWindow()
+{
+    mainWindow_ = std::make_unique<TCardsWindow>(nullptr, "MAINWIN_DLG");
+}
+
+int TCardsApp::run()
+{
+    initApplication();
+    initMainWindow();
+    mainWindow_->showModeless();
+    armSelfTest(*mainWindow_);
+    // A main window that ended in its set-up is not shown; there is nothing to wait for.
+    status = mainWindow_->isVisible() ? QApplication::exec() : 0;
+    mainWindow_.reset();
+    return status;
+}

@@ -1,0 +1,39 @@
+#include "app/entry.h"
+
+#include "app/cardsapp.h"
+#include "app/cardspath.h"
+#include "app/commandline.h"
+#include "app/instancelock.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int ringloreMain(int argc, char** argv)
+{
+    cardsPath = cardsPathFromArguments(argc, argv);
+
+    TInstanceLock lock;
+    switch (lock.acquire()) {
+    case TInstanceLock::Result::acquired:
+        break;
+    case TInstanceLock::Result::heldByAnother:
+        return 1;
+    case TInstanceLock::Result::unavailable:
+        // Refusing to start over a broken runtime directory would lock the user out.
+        std::fprintf(stderr, "ringlore: cannot tell whether another copy is running (%s)\n",
+                     lock.error().c_str());
+        break;
+    }
+
+    // Qt sees the program name alone: every argument belongs to the path, and platform
+    // options come from the environment.
+    int qtArgc = 1;
+    char programName[] = "ringlore";
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    QApplication qtApp(qtArgc, qtArgv);
+
+    TCardsApp app("Ringlore v1.0");
+    app.run();
+    return app.status;
+}

@@ -1,0 +1,8 @@
+// A test-only way to see the program come up in a real display and go away again:
+// with RINGLORE_SELFTEST_MS=N in the environment, N milliseconds after start the main
+// window writes the shown card's first name and surname to standard output and exits.
+#pragma once
+
+class TCardsWindow;
+
+void armSelfTest(TCardsWindow& window);

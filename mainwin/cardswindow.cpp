@@ -1,0 +1,118 @@
+#include "mainwin/cardswindow.h"
+
+#include "app/cardspath.h"
+#include "errorcheck/errorcheck.h"
+#include "store/bstatus.h"
+#include "winkit/platform.h"
+
+TCardsWindow::TCardsWindow(QWidget* parent, const char* resourceName)
+    : wk::Dialog(parent, resourceName),
+      engine(bEngineShared),
+      database(&engine),
+      letterCursor(&database, cardsPath.c_str(), 0, 0),
+      letterAnchor(&database, cardsPath.c_str(), 0, 0),
+      findCursor(&database, cardsPath.c_str(), 0, 0),
+      scanCursor(&database, cardsPath.c_str(), 0, 0)
+{
+    // Failures to open stay in the objects' status until the set-up checks them.
+    firstNameText = std::make_unique<TStatic>(this, idFirstName);
+    surnameText = std::make_unique<TStatic>(this, idSurname);
+    titleText = std::make_unique<TStatic>(this, idTitle);
+    companyText = std::make_unique<TStatic>(this, idCompany);
+    telNoText = std::make_unique<TStatic>(this, idTelNo);
+    addressText = std::make_unique<TStatic>(this, idAddress);
+    notesText = std::make_unique<TStatic>(this, idNotes);
+    totalCardsText = std::make_unique<TStatic>(this, idTotalCards);
+    totalHitsText = std::make_unique<TStatic>(this, idTotalHits);
+    byFirstName = std::make_unique<TRadioButton>(this, idByFirstName);
+    bySurname = std::make_unique<TRadioButton>(this, idBySurname);
+    byCompany = std::make_unique<TRadioButton>(this, idByCompany);
+    bindResponses();
+}
+
+TCardsWindow::~TCardsWindow()
+{
+    // No tick may reach a window that is going away.
+    killTimer(timerId);
+    if (letterCursor.isOpen) {
+        letterCursor.close();
+        CheckError(letterCursor.status);
+    }
+    if (engine.isOpen) {
+        CheckError(engine.status);
+        engine.close();
+    }
+    // The store objects now go in reverse order of declaration: scanCursor, findCursor,
+    // letterAnchor, letterCursor, database, engine.
+}
+
+void TCardsWindow::setupWindow()
+{
+    wk::Dialog::setupWindow();
+    if (!CheckAll())
+        return;
+    if (!letterCursor.isOpen) {
+        wk::messageBox(this, "cursor isOpen = FALSE", "msg", wk::Buttons::ok, wk::Icon::none);
+        return;
+    }
+    byFirstName->check();
+    lastLetter = 'A';
+    lastField = 1;
+    letterMode = 1;
+    hitPosition = 0;
+    if (ShowTotal() > 0)
+        showFirstCard();
+    else
+        wk::messageBox(this, "Table is empty", "Ringlore", wk::Buttons::ok, wk::Icon::exclamation);
+    searchSpec.fieldNo = -1;
+    searchSpec.matchKind = -1;
+    searchSpec.example.clear();
+    searchSpec.browseAll = 1;
+    searchSpec.forward = 0;
+    searchSpec.hitCount = 0;
+    enableControl(idNext, false);
+    enableControl(idPrev, false);
+    refreshEnabled = true;
+    startRefreshTimer();
+}
+
+// The first card in index order, as a browse-all search from the start would find it.
+void TCardsWindow::showFirstCard()
+{
+    scanCursor.gotoBegin();
+    if (!CheckError(scanCursor.status))
+        return;
+    scanCursor.gotoNext();
+    if (scanCursor.status == stEndOfTable) {
+        wk::beep();
+        return;
+    }
+    if (!CheckError(scanCursor.status))
+        return;
+    letterCursor.setToCursor(&scanCursor);
+    if (CheckError(letterCursor.status))
+        ShowCard(letterCursor);
+}
+
+bool TCardsWindow::CheckAll()
+{
+    return CheckError(engine.status) && CheckError(database.status)
+           && CheckError(letterCursor.status) && CheckError(letterAnchor.status)
+           && CheckError(findCursor.status) && CheckError(scanCursor.status);
+}
+
+bool TCardsWindow::CheckError(int code)
+{
+    ++reportDepth;
+    const bool ok = windowCheckError(this, engine, code);
+    --reportDepth;
+    return ok;
+}
+
+void TCardsWindow::stopRefreshTimer() { killTimer(timerId); }
+
+void TCardsWindow::startRefreshTimer()
+{
+    if (refreshEnabled)
+        timerId = setTimer(refreshTimerId, refreshPeriodMs);
+}

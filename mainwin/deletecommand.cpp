@@ -1,0 +1,76 @@
+// Deleting the shown card, and after it every row of its telephone directory.
+#include "mainwin/cardswindow.h"
+
+#include "app/cardspath.h"
+#include "store/brecord.h"
+#include "store/bstatus.h"
+#include "store/schema.h"
+#include "store/tablepath.h"
+#include "store/telno.h"
+#include "winkit/platform.h"
+
+#include <memory>
+
+void TCardsWindow::CmDelete()
+{
+    BCursor& cursor = shownCursor();
+    cursor.getRecord();
+    if (!CheckError(cursor.status))
+        return;
+
+    stopRefreshTimer();
+    int answer = 0;
+    {
+        wk::Dialog confirm(this, "DELMSG_DLG");
+        answer = confirm.execute();
+    }
+    startRefreshTimer();
+    if (answer != wk::idOk)
+        return;
+
+    std::int32_t cardNo = 0;
+    int blank = 0;
+    cursor.ownRecord->getField(schema::cfCardNo, cardNo, blank);
+    if (!CheckError(cursor.ownRecord->status))
+        return;
+
+    cursor.deleteRec();
+    // Only a card that this command deleted takes its telephone rows with it: a card
+    // another user holds locked stays, and so must its directory.
+    const bool cardDeleted = cursor.status == stOk;
+    if (cardDeleted) {
+        cursor.gotoPrev();
+        if (cursor.status == stStartOfTable)
+            cursor.gotoNext();   // the card that followed the deleted first card
+    }
+    CheckError(cursor.status);
+    ShowCard(cursor);
+    ShowTotal();
+    if (!cardDeleted)
+        return;
+
+    const std::string telPath = telTablePath(cardsPath);
+    auto tel = std::make_unique<BCursor>(&database, telPath.c_str(), 0, 0);
+    if (CheckError(tel->status)) {
+        for (;;) {
+            tel->gotoNext();
+            // An empty table ends the walk as its end does: the directory had no rows
+            // left (or none at all), which is no error.
+            if (tel->status == stEndOfTable || tel->status == stTableEmpty)
+                break;
+            if (!CheckError(tel->status))
+                break;
+            tel->getRecord();
+            if (!CheckError(tel->status))
+                break;
+            auto entry = std::make_unique<TTelNo>();
+            entry->readRecord(*tel->ownRecord);
+            if (entry->cardNo == cardNo) {
+                tel->deleteRec();
+                CheckError(tel->status);
+            }
+        }
+        tel->close();
+    }
+    tel.reset();
+}

@@ -1,0 +1,26 @@
+// The once-a-second look at whether another user has changed the cards table.
+#include "mainwin/cardswindow.h"
+
+void TCardsWindow::RefreshTick()
+{
+    // A tick inside an error box's message loop (or inside another tick) would move the
+    // cursors under the command that waits for the box, and a lasting failure would pile
+    // up one box a second. Such a tick is dropped; the change is still there to be seen
+    // by the next one.
+    if (reportDepth > 0 || inTick)
+        return;
+    if (!letterCursor.hasChanged())
+        return;
+    inTick = true;
+    letterCursor.refresh();
+    letterAnchor.refresh();
+    findCursor.refresh();
+    scanCursor.refresh();
+    CheckError(letterCursor.status);
+    CheckError(letterAnchor.status);
+    CheckError(findCursor.status);
+    CheckError(scanCursor.status);
+    ShowCard(shownCursor());
+    ShowTotal();
+    inTick = false;
+}

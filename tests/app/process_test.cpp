@@ -1,0 +1,119 @@
+// The real program as processes: only one copy per user, and a start in a real X server.
+#include "app/instancelock.h"
+#include "tests/app/childprocess.h"
+#include "tests/support/tablefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Whether some process holds the lock file's lock; never takes it.
+bool lockIsHeld(const std::string& file)
+{
+    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    close(fd);
+    return held;
+}
+
+void makeDemoTables(TableDir& tables)
+{
+    CardRow a;
+    a.cardNo = 1;
+    a.firstName = "Anna";
+    a.surname = "Smith";
+    a.tel = "555-0101";
+    CardRow b;
+    b.cardNo = 2;
+    b.firstName = "Bob";
+    b.surname = "Stone";
+    tables.addCards({a, b});
+    TelRow t;
+    t.entryNo = 1;
+    t.cardNo = 1;
+    t.number = "555-0101";
+    t.isDefault = "Y";
+    tables.addTels({t});
+}
+
+std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// The sanitizer build's leak report at exit would change the child's status; leaks are
+// looked for in the in-process tests.
+const std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
+TEST(Program, SecondCopyExitsAtOnceWithStatusOne)
+{
+    TableDir tables;
+    makeDemoTables(tables);
+    TableDir runtime(false);
+    const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.dir,
+                                       noLeakCheck};
+    const std::string lockFile = runtime.dir + "/" + TInstanceLock::fileName;
+
+    ChildProcess first({RINGLORE_PROGRAM, tables.cardsPath}, env, runtime.dir);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!lockIsHeld(lockFile) && first.running() && std::chrono::steady_clock::now() < limit) {
+        if (first.wait(0))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(lockIsHeld(lockFile)) << "first copy did not come up: " << first.errors();
+
+    ChildProcess second({RINGLORE_PROGRAM, "A.DB", "B.DB"}, env, runtime.dir);
+    ASSERT_TRUE(second.wait(20000));
+    EXPECT_EQ(second.exitStatus, 1);
+    EXPECT_EQ(second.output(), "");
+    EXPECT_EQ(second.errors(), "");
+    EXPECT_FALSE(first.wait(0)) << "the first copy ended";
+
+    // Its death releases the lock.
+    first.kill(SIGKILL);
+    ASSERT_TRUE(first.wait(10000));
+    TInstanceLock lock;
+    EXPECT_EQ(lock.acquireIn(runtime.dir), TInstanceLock::Result::acquired);
+}
+
+TEST(Program, ShowsTheFirstCardInARealXServer)
+{
+    const std::string xvfb = findProgram("xvfb-run");
+    if (xvfb.empty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    TableDir tables;
+    makeDemoTables(tables);
+    TableDir runtime(false);
+    ChildProcess run({xvfb, "-a", "env", "QT_QPA_PLATFORM=xcb", RINGLORE_PROGRAM, tables.cardsPath},
+                     {"RINGLORE_SELFTEST_MS=1500", "XDG_RUNTIME_DIR=" + runtime.dir, noLeakCheck},
+                     runtime.dir);
+    ASSERT_TRUE(run.wait(90000)) << "did not quit";
+    EXPECT_EQ(run.exitStatus, 0) << run.errors();
+    EXPECT_NE(run.output().find("shown: Anna Smith\n"), std::string::npos) << run.output() << run.errors();
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Print, Help, Index, About and Exit, reached through their buttons and menu items.
+#include "tests/mainwin/windowfixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+
+namespace {
+
+class CommandsTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        tables.addCards({card(1, "Anna", "Smith")});
+        openWindow();
+        platform.clearRecords();
+    }
+    void menu(int id)
+    {
+        auto* action = window->findChild<QAction*>(QStringLiteral("cmd%1").arg(id));
+        ASSERT_NE(action, nullptr) << id;
+        action->trigger();
+    }
+};
+
+TEST_F(CommandsTest, PrintOnlyTellsItsMessage)
+{
+    click(TCardsWindow::idPrint);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "Not so fast Watson!\nTune into the next version of...\n\nRinglore v3.0");
+    EXPECT_EQ(platform.boxes[0].caption, "Ringlore");
+    EXPECT_EQ(platform.boxes[0].icon, wk::Icon::exclamation);
+    EXPECT_EQ(platform.boxes[0].buttons, wk::Buttons::ok);
+    EXPECT_TRUE(platform.modalRuns.empty());
+    EXPECT_TRUE(timerRunning());
+}
+
+TEST_F(CommandsTest, HelpButtonAndIndexOpenTheHelpIndex)
+{
+    click(TCardsWindow::idHelp);
+    menu(TCardsWindow::cmHelpIndex);
+    ASSERT_EQ(platform.helpCalls.size(), 2u);
+    for (const auto& call : platform.helpCalls)
+        EXPECT_EQ(call.command, wk::HelpCommand::index);
+    EXPECT_TRUE(timerRunning());
+}
+
+TEST_F(CommandsTest, AboutRunsWithTheTimerGoing)
+{
+    bool timerDuringAbout = false;
+    std::string line;
+    platform.scriptNextModal([&](wk::Dialog& d) {
+        timerDuringAbout = timerRunning();
+        EXPECT_EQ(d.caption(), "About");
+        for (auto* label : d.findChildren<QLabel*>())
+            if (label->text() == "Ringlore v2.0")
+                line = label->text().toStdString();
+        QTest::mouseClick(d.controlAs<QAbstractButton>(1), Qt::LeftButton);
+    });
+    menu(TCardsWindow::cmHelpAbout);
+    EXPECT_EQ(platform.modalRuns, std::vector<std::string>{"ABOUT_DLG"});
+    EXPECT_EQ(platform.modalResults, std::vector<int>{1});
+    EXPECT_TRUE(timerDuringAbout);
+    EXPECT_EQ(line, "Ringlore v2.0");
+    EXPECT_TRUE(timerRunning());
+}
+
+TEST_F(CommandsTest, ExitButtonStopsTheTimerAndClosesTheWindow)
+{
+    click(TCardsWindow::idExit);
+    EXPECT_FALSE(timerRunning());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(CommandsTest, FileExitDoesTheSame)
+{
+    menu(TCardsWindow::cmFileExit);
+    EXPECT_FALSE(timerRunning());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(CommandsTest, WindowFrameAndMenuBar)
+{
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->windowTitle(), "Ringlore v2.0");
+    EXPECT_FALSE(window->windowIcon().isNull());
+    // Help sits at the right-hand end, apart from File.
+    auto* right = window->findChild<QMenuBar*>(QStringLiteral("rightmenubar"));
+    ASSERT_NE(right, nullptr);
+    ASSERT_EQ(right->actions().size(), 1);
+    EXPECT_EQ(right->actions()[0]->text(), "&Help");
+    // "A" is the default button, so Enter presses it.
+    auto* a = window->controlAs<QPushButton>(TCardsWindow::idLetterA);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isDefault());
+    EXPECT_EQ(window->controlAs<QPushButton>(TCardsWindow::idLetterZ)->text(), "Z");
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The main window on a fresh pair of tables, with the scripted platform answering for
+// the user; every test ends with the window gone and no top-level widget left.
+#pragma once
+
+#include "app/cardspath.h"
+#include "mainwin/cardswindow.h"
+#include "tests/support/tablefixture.h"
+#include "winkit/scriptedplatform.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+inline CardRow card(std::int32_t no, const std::string& first, const std::string& surname)
+{
+    CardRow r;
+    r.cardNo = no;
+    r.firstName = first;
+    r.surname = surname;
+    return r;
+}
+
+inline TelRow tel(std::int16_t entryNo, std::int32_t cardNo, const std::string& number)
+{
+    TelRow r;
+    r.entryNo = entryNo;
+    r.cardNo = cardNo;
+    r.number = number;
+    return r;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // Makes and sets up the main window on the cards table at path (default: ours).
+    void openWindow(const std::string& path = {})
+    {
+        cardsPath = path.empty() ? tables.cardsPath : path;
+        window = std::make_unique<TCardsWindow>();
+        window->showModeless();
+    }
+    std::string text(int id) const { return window->controlText(id); }
+    void click(int id) { QTest::mouseClick(window->controlAs<QAbstractButton>(id), Qt::LeftButton); }
+    // Moves the letter cursor n cards on from the first and shows that card.
+    void showNth(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            window->letterCursor.gotoNext();
+        window->ShowCard(window->letterCursor);
+    }
+    bool timerRunning() const { return window->timerRunning(TCardsWindow::refreshTimerId); }
+
+    wk::ScriptedPlatform platform;
+    TableDir tables;
+    std::unique_ptr<TCardsWindow> window;
+};
