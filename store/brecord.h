@@ -66,12 +66,15 @@ public:
     const std::vector<Value>& values() const { return values_; }
     // Fields that a lazily filled record has not fetched yet are read from here on first use.
     void setLazySource(std::shared_ptr<store_detail::RowSource> source, std::uint64_t loadedMask);
+    // Fetches every field a lazily filled record has not fetched yet (before a write).
+    Retcode loadAll() const;
 
 private:
-    Retcode ensureLoaded(unsigned fieldNo);
+    Retcode ensureLoaded(unsigned fieldNo) const;
 
     std::shared_ptr<const store_detail::TableInfo> table_;
-    std::vector<Value> values_;
-    std::shared_ptr<store_detail::RowSource> lazy_;
-    std::uint64_t loadedMask_ = ~std::uint64_t{0};
+    // A lazily filled record fetches on first read; that is caching, not a change.
+    mutable std::vector<Value> values_;
+    mutable std::shared_ptr<store_detail::RowSource> lazy_;
+    mutable std::uint64_t loadedMask_ = ~std::uint64_t{0};
 };
