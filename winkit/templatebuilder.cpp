@@ -290,7 +290,7 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
     if (kind == QLatin1String("radio")) {
         auto* b = new QRadioButton(c.text, client);
         b->setAutoExclusive(false);
-        b->setAccessibleName(withoutMnemonic(c.text));
+        b->setAccessibleName(withoutMnemonic(c.text).trimmed());
         QObject::connect(b, &QAbstractButton::clicked, d, [d, id] {
             if (d->commands_.count(id))
                 d->dispatchCommand(id);
@@ -299,7 +299,7 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
     }
     if (kind == QLatin1String("check")) {
         auto* b = new QCheckBox(c.text, client);
-        b->setAccessibleName(withoutMnemonic(c.text));
+        b->setAccessibleName(withoutMnemonic(c.text).trimmed());
         QObject::connect(b, &QAbstractButton::clicked, d, [d, id] {
             d->dispatchNotify(id, Notification::selChange);
             if (d->commands_.count(id))

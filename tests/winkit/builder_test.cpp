@@ -199,6 +199,27 @@ TEST_F(BuilderTest, RadioGroupsStartAtGroupAndStayExclusive)
     EXPECT_FALSE(d.isChecked(111));
 }
 
+TEST_F(BuilderTest, BitmapButtonShowsItsStatePictures)
+{
+    Dialog d(nullptr, "WKTEST_DLG");
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* book = d.controlAs<wk::BitmapButton>(150);
+    EXPECT_EQ(book->currentImage(), "1201");
+    book->setDown(true);
+    EXPECT_EQ(book->currentImage(), "3201");
+    book->setDown(false);
+    book->setFocus();
+    EXPECT_EQ(book->currentImage(), "5201");
+    int pressed = 0;
+    d.onCommand(150, [&] { ++pressed; });
+    QTest::keyClick(book, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(d.controlAs<QLabel>(160)->pixmap().isNull());   // the icon control
+    d.hide();
+}
+
 TEST_F(BuilderTest, UnknownTemplateGivesAnEmptyWindowNamingIt)
 {
     Dialog d(nullptr, "NO_SUCH_DLG");
