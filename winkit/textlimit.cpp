@@ -21,17 +21,21 @@ int characterCount(const QString& text)
 }
 
 CharLimitValidator::CharLimitValidator(QLineEdit* edit, int limit)
-    : QValidator(edit), edit_(edit), limit_(limit)
+    : QValidator(edit), edit_(edit), limit_(limit), lastCount_(characterCount(edit->text()))
 {
+    // The edit already holds the new text while it is validated; remember the old length.
+    connect(edit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { lastCount_ = characterCount(text); });
 }
 
 QValidator::State CharLimitValidator::validate(QString& input, int&) const
 {
-    const int now = characterCount(input);
-    if (now <= limit_)
+    // Text set by the program (which clears the modified mark) is taken as it is.
+    if (!edit_->isModified())
         return Acceptable;
-    // Over the limit (a longer text set by the program): only shortening is allowed.
-    return now < characterCount(edit_->text()) ? Intermediate : Invalid;
+    const int now = characterCount(input);
+    // Over the limit (a longer text set by the program) only shortening is allowed.
+    return now <= limit_ || now < lastCount_ ? Acceptable : Invalid;
 }
 
 MultiLineEdit::MultiLineEdit(QWidget* parent, int limit, bool wantReturn)

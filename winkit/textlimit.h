@@ -23,6 +23,7 @@ public:
 private:
     QLineEdit* edit_;
     int limit_;
+    int lastCount_;   // characters of the text before the change being validated
 };
 
 // A multi-line edit: Tab moves the focus, Enter starts a new line only when asked to

@@ -154,8 +154,18 @@ TEST_F(BuilderTest, EditLimitsCountCharactersNotUtf16Units)
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, "y");
     EXPECT_EQ(d.controlText(101), astral);
-    QTest::keyClick(edit, Qt::Key_Backspace);   // shortening is always allowed
+    QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(wk::characterCount(edit->text()), 24);
+
+    // A longer text set by the program is kept whole; typing cannot lengthen it, but
+    // deleting can shorten it.
+    d.setControlText(101, std::string(30, 'a'));
+    EXPECT_EQ(d.controlText(101), std::string(30, 'a'));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "b");
+    EXPECT_EQ(d.controlText(101), std::string(30, 'a'));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(d.controlText(101), std::string(29, 'a'));
 
     // The multi-line edit: Enter makes a line (one character), the limit holds.
     auto* notes = d.controlAs<QPlainTextEdit>(102);
