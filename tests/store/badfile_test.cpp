@@ -1,0 +1,235 @@
+// Every kind of unusable table file opens with its own status and is left as it was.
+#include "store/sqlite/session.h"
+#include "tests/store/storetest.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ourMarks = "PRAGMA application_id = " + std::to_string(schema::applicationId) +
+                             "; PRAGMA user_version = " + std::to_string(schema::userVersion) + ";";
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void fillCards(TableDir& t, int rows)
+{
+    std::vector<CardRow> r = cardsNumbered({});
+    for (int i = 1; i <= rows; ++i) {
+        CardRow c = cardsNumbered({i})[0];
+        c.notes = std::string(200, 'n');
+        r.push_back(c);
+    }
+    t.addCards(r);
+}
+
+struct BadFile {
+    const char* name;
+    std::function<std::string(TableDir&)> make;   // returns the path to open
+    Retcode expected;
+};
+
+const BadFile badFiles[] = {
+    {"garbage", [](TableDir& t) { writeFile(t.cardsPath, std::string(4096, 'x')); return t.cardsPath; }, stNotOurTable},
+    {"empty file is no table", [](TableDir& t) { writeFile(t.cardsPath, ""); return t.cardsPath; }, stNotOurTable},
+    {"foreign database",
+     [](TableDir& t) {
+         sqlite3Tool(t.cardsPath, "CREATE TABLE people (name TEXT);");
+         return t.cardsPath;
+     },
+     stNotOurTable},
+    {"foreign table in a marked file",
+     [](TableDir& t) {
+         sqlite3Tool(t.cardsPath, ourMarks + "CREATE TABLE people (name TEXT);");
+         return t.cardsPath;
+     },
+     stNotOurTable},
+    {"our marks, wrong columns",
+     [](TableDir& t) {
+         sqlite3Tool(t.cardsPath, ourMarks + "CREATE TABLE CARDS (CardNo INT32 PRIMARY KEY, FirstName VARCHAR(30));");
+         return t.cardsPath;
+     },
+     stWrongStructure},
+    {"our marks, wrong type",
+     [](TableDir& t) {
+         sqlite3Tool(t.cardsPath, ourMarks +
+                                  "CREATE TABLE CARDS (CardNo INT32 PRIMARY KEY, FirstName VARCHAR(10), Surname "
+                                  "VARCHAR(25), Company VARCHAR(70), Tel VARCHAR(25), Address VARCHAR(70), City "
+                                  "VARCHAR(20), Province VARCHAR(20), PostalCode VARCHAR(15), Country VARCHAR(20), "
+                                  "Notes VARCHAR(225), Title VARCHAR(30));");
+         return t.cardsPath;
+     },
+     stWrongStructure},
+    {"telephone table under a cards name",
+     [](TableDir& t) {
+         schema::createTableFile(t.dir + "/FRIENDS.DB", schema::Table::tel);
+         return t.dir + "/FRIENDS.DB";
+     },
+     stWrongStructure},
+    {"cards table named tel.db",
+     [](TableDir& t) {
+         schema::createTableFile(t.dir + "/tel.db", schema::Table::cards);
+         return t.dir + "/tel.db";
+     },
+     stWrongStructure},
+    {"truncated",
+     [](TableDir& t) {
+         schema::createTableFile(t.cardsPath, schema::Table::cards);
+         fillCards(t, 3000);
+         fs::resize_file(t.cardsPath, fs::file_size(t.cardsPath) / 2);
+         return t.cardsPath;
+     },
+     stCorruptFile},
+    {"damaged schema page",
+     [](TableDir& t) {
+         schema::createTableFile(t.cardsPath, schema::Table::cards);
+         std::string bytes = fileBytes(t.cardsPath);
+         for (std::size_t i = 100; i < 4096 && i < bytes.size(); ++i)
+             bytes[i] = static_cast<char>(0xA5);
+         writeFile(t.cardsPath, bytes);
+         return t.cardsPath;
+     },
+     stCorruptFile},
+    {"directory", [](TableDir& t) { return t.dir; }, stBadPath},
+    {"empty path", [](TableDir&) { return std::string(); }, stBadPath},
+    {"over-long path", [](TableDir& t) { return t.dir + "/" + std::string(5000, 'a') + ".DB"; }, stBadPath},
+    {"missing", [](TableDir& t) { return t.dir + "/NONE.DB"; }, stFileNotFound},
+    {"missing directory", [](TableDir& t) { return t.dir + "/no/CARDS.DB"; }, stFileNotFound},
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
+class BadFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFiles, OpenFailsWithItsStatusAndChangesNothing)
+{
+    TableDir t(false);
+    const std::string path = GetParam().make(t);
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(t.dir))
+        before[e.path().string()] = fileBytes(e.path().string());
+    {
+        StoreSession s;
+        BCursor cur(&s.db, path.c_str(), 0, 0);
+        EXPECT_EQ(cur.status, GetParam().expected) << statusText(cur.status);
+        EXPECT_FALSE(cur.isOpen);
+        EXPECT_EQ(cur.gotoNext(), stCursorNotOpen);
+    }
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(t.dir))
+        after[e.path().string()] = fileBytes(e.path().string());
+    EXPECT_TRUE(before == after) << "files were created, changed or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFiles, ::testing::ValuesIn(badFiles), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST(BadFile, ReadOnlyFileAndDirectory)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    TableDir t;
+    const std::string bytes = fileBytes(t.cardsPath);
+    chmod(t.cardsPath.c_str(), 0444);
+    {
+        StoreSession s;
+        BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+        EXPECT_EQ(cur.status, stReadOnlyFile);
+    }
+    chmod(t.cardsPath.c_str(), 0644);
+    chmod(t.dir.c_str(), 0555);   // the journal could not be made
+    {
+        StoreSession s;
+        BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+        EXPECT_EQ(cur.status, stReadOnlyFile);
+    }
+    chmod(t.dir.c_str(), 0755);
+    EXPECT_EQ(fileBytes(t.cardsPath), bytes);
+}
+
+TEST(BadFile, BusyUnderAnotherProcessHoldingAnExclusiveTransaction)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({1, 2}));
+    const std::string bytes = fileBytes(t.cardsPath);
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[1]);
+        execlp("sqlite3", "sqlite3", "-batch", t.cardsPath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    const std::string begin = "BEGIN EXCLUSIVE;\n";
+    ASSERT_EQ(write(in[1], begin.data(), begin.size()), static_cast<ssize_t>(begin.size()));
+    // Wait until the tool holds the file.
+    sqlite3* probe = nullptr;
+    sqlite3_open_v2(t.cardsPath.c_str(), &probe, SQLITE_OPEN_READONLY, nullptr);
+    int rc = SQLITE_OK;
+    for (int i = 0; i < 500 && rc != SQLITE_BUSY; ++i) {
+        rc = sqlite3_exec(probe, "SELECT count(*) FROM CARDS", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_BUSY)
+            usleep(10000);
+    }
+    sqlite3_close(probe);
+    ASSERT_EQ(rc, SQLITE_BUSY);
+
+    store_detail::setBusyTimeoutMs(100);
+    {
+        StoreSession s;
+        BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+        EXPECT_EQ(cur.status, stFileBusy) << statusText(cur.status);
+    }
+    store_detail::setBusyTimeoutMs(5000);
+    const std::string end = "COMMIT;\n.quit\n";
+    EXPECT_EQ(write(in[1], end.data(), end.size()), static_cast<ssize_t>(end.size()));
+    close(in[1]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(fileBytes(t.cardsPath), bytes);
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    EXPECT_EQ(cur.status, stOk);
+}
+
+TEST(BadFile, StatusTexts)
+{
+    BEngine e(bEngineShared);
+    EXPECT_EQ(e.getErrorMessage(0), "No error");
+    EXPECT_EQ(e.getErrorMessage(50), "Another user deleted record");
+    EXPECT_EQ(e.getErrorMessage(411), "Tables corresponding to Cursors are different");
+    EXPECT_EQ(e.getErrorMessage(200), "Internal error no: 200");
+    EXPECT_EQ(e.getErrorMessage(250), "Internal error no: 250");
+    EXPECT_EQ(e.getErrorMessage(251), "Undefined errorcode");
+    EXPECT_EQ(e.getErrorMessage(-1), "Undefined errorcode");
+    for (int code = stEngineNotOpen; code <= stTooManyTables; ++code)
+        EXPECT_NE(e.getErrorMessage(code), "Undefined errorcode") << code;
+    BEngine other(static_cast<BEngineType>(1));
+    EXPECT_FALSE(other.isOpen);
+    EXPECT_EQ(other.status, stBadEngineType);
+    BDatabase db(&other);
+    EXPECT_EQ(db.status, stEngineNotOpen);
+    BCursor cur(&db, "CARDS.DB", 0, 0);
+    EXPECT_EQ(cur.status, stDatabaseNotOpen);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The positioning rules of a cursor, as a table of operation scripts.
+#include "tests/store/storetest.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+// Runs a script of operations and returns one token per operation:
+// N gotoNext, P gotoPrev, B gotoBegin, E gotoEnd, R getRecord, D deleteRec, Sk searchIndex
+// on card k. Moves and R give the current card number on success, else the status;
+// B, E and D give "ok" or the status.
+std::string run(BCursor& c, const std::string& script)
+{
+    std::istringstream in(script);
+    std::string op, out;
+    while (in >> op) {
+        std::string token;
+        Retcode r = stOk;
+        bool showsKey = true;
+        switch (op[0]) {
+        case 'N': r = c.gotoNext(); break;
+        case 'P': r = c.gotoPrev(); break;
+        case 'B': r = c.gotoBegin(); showsKey = false; break;
+        case 'E': r = c.gotoEnd(); showsKey = false; break;
+        case 'D': r = c.deleteRec(); showsKey = false; break;
+        case 'R': break;
+        case 'S': {
+            BRecord rec(&c);
+            rec.putField(1, static_cast<std::int32_t>(std::stoi(op.substr(1))));
+            r = c.searchIndex(&rec, searchFirst, 1);
+            break;
+        }
+        default: ADD_FAILURE() << "bad op " << op;
+        }
+        if (r != stOk)
+            token = std::to_string(r);
+        else
+            token = showsKey ? currentKey(c) : "ok";
+        out += (out.empty() ? "" : " ") + token;
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::int32_t> rows;
+    const char* script;
+    const char* expected;
+};
+
+const Case cases[] = {
+    {"forward walk ends with 101 and stays", {10, 20, 30}, "N N N N R", "10 20 30 101 30"},
+    {"backward walk ends with 102 and stays", {10, 20, 30}, "E P P P P R", "ok 30 20 10 102 10"},
+    {"prev on the first row stays", {10, 20, 30}, "N P N", "10 102 20"},
+    {"prev before the first row", {10, 20, 30}, "P N", "102 10"},
+    {"next after the last row", {10, 20, 30}, "E N P", "ok 101 30"},
+    {"no current record at the ends", {10, 20, 30}, "R E R B R", "410 ok 410 ok 410"},
+    {"empty table", {}, "N P E P N R", "105 105 ok 105 105 410"},
+    {"delete first, next", {10, 20, 30}, "N D N", "10 ok 20"},
+    {"delete first, failed prev, next", {10, 20, 30}, "N D P N", "10 ok 102 20"},
+    {"delete middle, prev", {10, 20, 30}, "N N D P", "10 20 ok 10"},
+    {"delete middle, next", {10, 20, 30}, "N N D N", "10 20 ok 30"},
+    {"delete middle, no current record", {10, 20, 30}, "N N D R", "10 20 ok 410"},
+    {"delete last leaves after-last", {10, 20, 30}, "E P D N P", "ok 30 ok 101 20"},
+    {"delete only row", {10}, "N D N P R", "10 ok 105 105 410"},
+    {"delete off a row", {10, 20}, "D E D", "410 ok 410"},
+    {"delete every row walking", {10, 20, 30}, "N D N D N D N", "10 ok 20 ok 30 ok 105"},
+    {"search found and not found", {10, 20, 30}, "S20 R S25 R N", "20 20 89 20 30"},
+    {"search then walk back", {10, 20, 30}, "S30 P P P", "30 20 10 102"},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.script; }
+
+class CursorRules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CursorRules, Script)
+{
+    const Case& c = GetParam();
+    TableDir t;
+    std::vector<CardRow> rows;
+    for (auto n : c.rows)
+        rows.push_back(cardsNumbered({n})[0]);
+    t.addCards(rows);
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    ASSERT_EQ(cur.status, stOk);
+    EXPECT_EQ(run(cur, c.script), c.expected) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CursorRules, ::testing::ValuesIn(cases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST(Cursor, WalksMoreRowsThanOnePageBothWays)
+{
+    TableDir t;
+    std::vector<CardRow> rows;
+    for (int i = 1; i <= 700; ++i)
+        rows.push_back(cardsNumbered({i * 2})[0]);
+    t.addCards(rows);
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    int n = 0, last = 0;
+    while (cur.gotoNext() == stOk) {
+        BRecord& rec = *cur.ownRecord;
+        ASSERT_EQ(cur.getRecord(), stOk);
+        std::int32_t no = 0;
+        int blank = 0;
+        rec.getField(1, no, blank);
+        std::string sur;
+        rec.getField(3, sur, blank);
+        ASSERT_GT(no, last);
+        ASSERT_EQ(sur, "S" + std::to_string(no));
+        last = no;
+        ++n;
+    }
+    EXPECT_EQ(cur.status, stEndOfTable);
+    EXPECT_EQ(n, 700);
+    n = 0;
+    while (cur.gotoPrev() == stOk)
+        ++n;
+    EXPECT_EQ(n, 699);
+    EXPECT_EQ(currentKey(cur), "2");
+}
+
+TEST(Cursor, SetToCursorCopiesEndsRowsAndGaps)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10, 20, 30}));
+    StoreSession s;
+    BCursor a(&s.db, t.cardsPath.c_str(), 0, 0), b(&s.db, t.cardsPath.c_str(), 0, 0);
+    BCursor tel(&s.db, t.telPath.c_str(), 0, 0);
+
+    a.gotoEnd();
+    EXPECT_EQ(b.setToCursor(&a), stOk);
+    EXPECT_EQ(run(b, "R P"), "410 30");
+    a.gotoBegin();
+    b.setToCursor(&a);
+    EXPECT_EQ(run(b, "R N"), "410 10");
+    run(a, "N N");
+    b.setToCursor(&a);
+    EXPECT_EQ(run(b, "R"), "20");
+    run(a, "D");   // a stands in the gap where 20 was
+    b.setToCursor(&a);
+    EXPECT_EQ(run(b, "R N"), "410 30");
+    EXPECT_EQ(b.setToCursor(&tel), stDifferentTables);
+    EXPECT_EQ(run(b, "R"), "30");
+}
+
+TEST(Cursor, SearchIndexOnTelKeyPrefix)
+{
+    TableDir t;
+    std::vector<TelRow> tels;
+    for (auto [entry, card, number] : {std::tuple{3, 5, "555-3"}, {1, 9, "555-1b"}, {2, 7, "555-2"}, {1, 7, "555-1a"}}) {
+        TelRow r;
+        r.entryNo = static_cast<std::int16_t>(entry);
+        r.cardNo = card;
+        r.number = number;
+        tels.push_back(r);
+    }
+    t.addTels(tels);
+    StoreSession s;
+    BCursor cur(&s.db, t.telPath.c_str(), 0, 0);
+    ASSERT_EQ(cur.status, stOk);
+    BRecord key(&cur);
+    auto found = [&](int entry, int card, int n) {
+        key.clear();
+        key.putField(1, static_cast<std::int16_t>(entry));
+        if (card)
+            key.putField(2, static_cast<std::int32_t>(card));
+        if (Retcode r = cur.searchIndex(&key, searchFirst, n); r != stOk)
+            return std::to_string(r);
+        cur.getRecord();
+        std::string number;
+        int blank = 0;
+        cur.ownRecord->getField(3, number, blank);
+        return number;
+    };
+    EXPECT_EQ(found(1, 0, 1), "555-1a");
+    EXPECT_EQ(found(2, 0, 1), "555-2");
+    EXPECT_EQ(found(1, 9, 2), "555-1b");
+    EXPECT_EQ(found(2, 9, 2), "89");
+    EXPECT_EQ(found(4, 0, 1), "89");
+    // The failed searches left the cursor on 1/9; rows come by entry, then card number.
+    std::string walk;
+    cur.gotoBegin();
+    while (cur.gotoNext() == stOk) {
+        cur.getRecord();
+        std::string number;
+        int blank = 0;
+        cur.ownRecord->getField(3, number, blank);
+        walk += number + " ";
+    }
+    EXPECT_EQ(walk, "555-1a 555-1b 555-2 555-3 ");
+}
+
+TEST(Cursor, RowDeletedByAnotherUserGives50AndKeepsItsPlace)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10, 20, 30}));
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    run(cur, "N N");
+    ASSERT_EQ(cur.getRecord(), stOk);
+    execSql(t.cardsPath, "DELETE FROM CARDS WHERE CardNo = 20");
+    EXPECT_EQ(cur.hasChanged(), 1);
+    cur.refresh();
+    EXPECT_EQ(cur.hasChanged(), 0);
+    EXPECT_EQ(cur.getRecord(), stRecordDeleted);
+    std::int32_t no = 0;
+    int blank = 0;
+    cur.ownRecord->getField(1, no, blank);
+    EXPECT_EQ(no, 20) << "the buffer keeps what it held";
+    EXPECT_EQ(cur.lockRecord(), 0);
+    EXPECT_EQ(cur.status, stRecordDeleted);
+    EXPECT_EQ(cur.deleteRec(), stRecordDeleted);
+    EXPECT_EQ(run(cur, "N"), "30");
+    run(cur, "S30");
+    execSql(t.cardsPath, "DELETE FROM CARDS WHERE CardNo = 30");
+    cur.refresh();
+    BRecord rec(&cur);
+    rec.putField(1, 30);
+    rec.putField(2, "Back");
+    EXPECT_EQ(cur.updateRec(&rec), stRecordDeleted);
+    EXPECT_EQ(t.cardsText(), "10 F10 S10");
+    EXPECT_EQ(run(cur, "P"), "10");
+}
+
+TEST(Cursor, OwnWritesAreSeenAtOnceByTheSessionsOtherCursors)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10, 20, 30}));
+    StoreSession s;
+    BCursor writer(&s.db, t.cardsPath.c_str(), 0, 0), reader(&s.db, t.cardsPath.c_str(), 0, 0);
+    EXPECT_EQ(reader.getRecCount(), 3);
+    EXPECT_EQ(run(reader, "N N N"), "10 20 30");   // the reader's page holds all three
+
+    BRecord rec(&writer);
+    rec.putField(1, 40);
+    rec.putField(2, "Dora");
+    ASSERT_EQ(writer.insertRec(&rec), stOk);
+    EXPECT_EQ(currentKey(writer), "40");
+    EXPECT_EQ(reader.getRecCount(), 4);
+    EXPECT_EQ(run(reader, "N"), "40");
+
+    run(writer, "S20");
+    writer.getRecord(&rec);
+    rec.putField(3, "Changed");
+    ASSERT_EQ(writer.updateRec(&rec), stOk);
+    run(reader, "S20");
+    std::string surname;
+    int blank = 0;
+    reader.getRecord();
+    reader.ownRecord->getField(3, surname, blank);
+    EXPECT_EQ(surname, "Changed");
+
+    run(writer, "S10 D");
+    EXPECT_EQ(reader.getRecCount(), 3);
+    EXPECT_EQ(run(reader, "B N"), "ok 20");
+    EXPECT_EQ(reader.hasChanged(), 0) << "own writes are no other user's change";
+}
+
+TEST(Cursor, AnotherUsersChangesAreSeenAfterRefresh)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10, 20, 30}));
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    EXPECT_EQ(cur.getRecCount(), 3);
+    EXPECT_EQ(run(cur, "N N N"), "10 20 30");
+    ASSERT_EQ(sqlite3Tool(t.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) VALUES (15, 'Eve');"
+                                       "UPDATE CARDS SET Surname = 'Tool' WHERE CardNo = 30;"
+                                       "DELETE FROM CARDS WHERE CardNo = 10;"),
+              0);
+    EXPECT_EQ(cur.hasChanged(), 1);
+    EXPECT_EQ(cur.refresh(), stOk);
+    EXPECT_EQ(cur.hasChanged(), 0);
+    EXPECT_EQ(cur.getRecCount(), 3);
+    EXPECT_EQ(run(cur, "B N N N N"), "ok 15 20 30 101");
+    std::string surname;
+    int blank = 0;
+    cur.getRecord();
+    cur.ownRecord->getField(3, surname, blank);
+    EXPECT_EQ(surname, "Tool");
+}
+
+TEST(Cursor, KeyAndRuleViolationsChangeNothing)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10}));
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    BRecord rec(&cur);
+    rec.putField(1, 10);
+    EXPECT_EQ(cur.insertRec(&rec), stKeyViolation);
+    rec.clear();
+    rec.putField(2, "No key");
+    EXPECT_EQ(cur.insertRec(&rec), stRuleViolation);
+    EXPECT_EQ(t.cardsText(), "10 F10 S10");
+    EXPECT_EQ(run(cur, "N"), "10");
+}
+
+}  // namespace

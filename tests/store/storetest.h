@@ -1,0 +1,42 @@
+// Shared by the store tests: an engine, a session and cursors on a TableDir's tables.
+#pragma once
+
+#include "store/bcursor.h"
+#include "store/bdatabase.h"
+#include "store/bengine.h"
+#include "store/brecord.h"
+#include "store/schema.h"
+#include "tests/support/tablefixture.h"
+
+#include <cstdint>
+#include <string>
+
+struct StoreSession {
+    BEngine engine{bEngineShared};
+    BDatabase db{&engine};
+};
+
+// The card number of the cursor's current row, or the status getRecord met, as text.
+inline std::string currentKey(BCursor& c)
+{
+    BRecord rec(&c);
+    if (Retcode r = c.getRecord(&rec); r != stOk)
+        return std::to_string(r);
+    std::int32_t no = 0;
+    int blank = 0;
+    rec.getField(1, no, blank);
+    return std::to_string(no);
+}
+
+inline std::vector<CardRow> cardsNumbered(std::initializer_list<std::int32_t> numbers)
+{
+    std::vector<CardRow> rows;
+    for (auto n : numbers) {
+        CardRow r;
+        r.cardNo = n;
+        r.firstName = "F" + std::to_string(n);
+        r.surname = "S" + std::to_string(n);
+        rows.push_back(r);
+    }
+    return rows;
+}

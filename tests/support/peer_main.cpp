@@ -1,0 +1,132 @@
+// ringlore-peer: another user of a cards table in a process of its own, for multi-user
+// tests. Opens the table given as its argument and answers one line per command line:
+//   lock N | unlock N | update N FIELD TEXT | insert N FIRSTNAME | delete N   -> status
+//   add FIRSTNAME -> "status cardNo" | haschanged -> 0/1 | refresh -> status | count -> n
+//   stress BASE MS -> "status n": inserts cards BASE, BASE+1, ... and updates each, for MS
+//   milliseconds or until a status other than 0 (then that status)
+// Its first line is "ready STATUS".
+#include "store/bcursor.h"
+#include "store/bdatabase.h"
+#include "store/bengine.h"
+#include "store/brecord.h"
+#include "store/cardsteps.h"
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int findCard(BCursor& cur, BRecord& rec, std::int32_t cardNo)
+{
+    rec.clear();
+    rec.putField(1, cardNo);
+    return cur.searchIndex(&rec, searchFirst, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: ringlore-peer TABLE\n";
+        return 2;
+    }
+    BEngine engine(bEngineShared);
+    BDatabase db(&engine);
+    BCursor cur(&db, argv[1], 0, 0);
+    std::cout << "ready " << cur.status << std::endl;
+    BRecord rec(&cur);
+    std::map<std::int32_t, int> handles;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        std::int32_t cardNo = 0;
+        int result = 0;
+        if (cmd == "lock" && in >> cardNo) {
+            result = findCard(cur, rec, cardNo);
+            if (result == 0) {
+                const int h = cur.lockRecord();
+                result = cur.status;
+                if (result == 0)
+                    handles[cardNo] = h;
+            }
+        } else if (cmd == "unlock" && in >> cardNo) {
+            result = cur.unlockRecord(handles[cardNo]);
+            handles.erase(cardNo);
+        } else if (cmd == "update" && in >> cardNo) {
+            unsigned field = 0;
+            in >> field;
+            std::string text;
+            std::getline(in >> std::ws, text);
+            result = findCard(cur, rec, cardNo);
+            if (result == 0)
+                result = cur.getRecord(&rec);
+            if (result == 0)
+                result = rec.putField(field, text);
+            if (result == 0)
+                result = cur.updateRec(&rec);
+        } else if (cmd == "insert" && in >> cardNo) {
+            std::string name;
+            std::getline(in >> std::ws, name);
+            rec.clear();
+            rec.putField(1, cardNo);
+            rec.putField(2, name);
+            result = cur.insertRec(&rec);
+        } else if (cmd == "delete" && in >> cardNo) {
+            result = findCard(cur, rec, cardNo);
+            if (result == 0)
+                result = cur.deleteRec();
+        } else if (cmd == "add") {
+            std::string name;
+            std::getline(in >> std::ws, name);
+            int failed = 0;
+            std::int32_t newNo = 0;
+            if (cardsteps::allocateCardNo(cur, [&failed](int code) { failed = code; return code == 0; }, newNo)) {
+                rec.clear();
+                rec.putField(1, newNo);
+                rec.putField(2, name);
+                result = cur.insertRec(&rec);
+            } else {
+                result = failed ? failed : cur.status;
+            }
+            std::cout << result << " " << newNo << std::endl;
+            continue;
+        } else if (cmd == "stress" && in >> cardNo) {
+            int ms = 0;
+            in >> ms;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            int n = 0;
+            while (result == 0 && std::chrono::steady_clock::now() < end) {
+                rec.clear();
+                rec.putField(1, cardNo + n);
+                rec.putField(2, "Stress");
+                result = cur.insertRec(&rec);
+                if (result == 0)
+                    result = rec.putField(3, "Updated");
+                if (result == 0)
+                    result = cur.updateRec(&rec);
+                ++n;
+            }
+            std::cout << result << " " << n << std::endl;
+            continue;
+        } else if (cmd == "haschanged") {
+            result = cur.hasChanged();
+        } else if (cmd == "refresh") {
+            result = cur.refresh();
+        } else if (cmd == "count") {
+            result = cur.getRecCount();
+        } else if (cmd == "quit") {
+            break;
+        } else {
+            result = -1;
+        }
+        std::cout << result << std::endl;
+    }
+    return 0;
+}
