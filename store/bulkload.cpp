@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
+
 
 namespace bulkload {
 
@@ -16,7 +19,7 @@ namespace {
 
 constexpr int busyTimeoutMs = 5000;
 // Enough cache that a large fill rarely spills pages before its commit.
-constexpr const char* cacheSizeKiB = "-131072";
+constexpr const char* cacheSizeKiB = "-262144";
 
 int columnsOf(schema::Table table)
 {
@@ -68,6 +71,64 @@ Retcode checkFile(const std::string& path, struct stat& st)
         return stBadPath;
     if (access(path.c_str(), R_OK | W_OK) != 0 || access(directoryOf(path).c_str(), W_OK | X_OK) != 0)
         return stReadOnlyFile;
+    return stOk;
+}
+
+// Characters in text when it is well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF); -1 otherwise.
+long utf8Length(const std::string& text)
+{
+    long count = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        int extra = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            cp = c;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return -1;
+        }
+        if (end - p <= extra)
+            return -1;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return -1;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+        if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return -1;
+        p += extra + 1;
+        ++count;
+    }
+    return count;
+}
+
+// The rules each table file keeps in its CHECK constraints, applied here to every text
+// before it is bound, so that this connection may skip the engine's own evaluation of
+// them (about a third of the cost of a large fill). The widths come from the same layout
+// the constraints are made from; numbers are kept in range by their C++ types.
+Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* const* texts, unsigned count)
+{
+    const auto& columns = store_detail::layoutOf(table);
+    for (unsigned i = 0; i < count; ++i) {
+        const long length = utf8Length(*texts[i]);
+        if (length < 0)
+            return stInvalidText;
+        if (length > columns[firstField - 1 + i].width)
+            return stTextTooLong;
+    }
     return stOk;
 }
 
@@ -184,6 +245,8 @@ Retcode BulkLoader::openFiles(const std::string& cardsPath, const std::string& t
     const std::string cache = std::string("PRAGMA main.cache_size=") + cacheSizeKiB + "; PRAGMA tel.cache_size=" +
                               cacheSizeKiB;
     sqlite3_exec(db_, cache.c_str(), nullptr, nullptr, nullptr);
+    // Every value is checked against the same rules before it is bound (checkTexts).
+    sqlite3_exec(db_, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
     return stOk;
 }
 
@@ -245,6 +308,14 @@ Retcode BulkLoader::addCard(const CardValues& card)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
+    std::array<const std::string*, 11> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = &card.texts[i];
+    if (const Retcode rc = checkTexts(schema::Table::cards, schema::cfFirstName, texts.data(), 11); rc != stOk) {
+        failedPath_ = cardsPath_;
+        detail_ = "card " + std::to_string(card.cardNo);
+        return rc;
+    }
     sqlite3_bind_int(insertCard_, 1, card.cardNo);
     for (int i = 0; i < 11; ++i)
         bindText(insertCard_, i + 2, card.texts[static_cast<std::size_t>(i)]);
@@ -259,6 +330,12 @@ Retcode BulkLoader::addTel(const TelValues& tel)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
+    const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
+    if (const Retcode rc = checkTexts(schema::Table::tel, schema::tfNumber, texts, 4); rc != stOk) {
+        failedPath_ = telPath_;
+        detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo);
+        return rc;
+    }
     sqlite3_bind_int(insertTel_, 1, tel.entryNo);
     sqlite3_bind_int(insertTel_, 2, tel.cardNo);
     bindText(insertTel_, 3, tel.number);

@@ -118,8 +118,8 @@ std::string FormatEntry(const TTelNo& entry)
     line.reserve(TTelNo::lineLength + 2 * (TTelNo::numberWidth + TTelNo::descriptionWidth));
     appendColumn(line, TTelNo::kindWord(entry.kind), 6);
     line += '\t';
-    appendColumn(line, entry.description, TTelNo::descriptionWidth + 1);
-    line += '\t';
+    appendColumn(line, entry.description, TTelNo::descriptionWidth);
+    line += " \t";
     appendColumn(line, entry.number, TTelNo::numberWidth);
     return line;
 }
