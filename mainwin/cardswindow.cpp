@@ -2,7 +2,6 @@
 
 #include "app/cardspath.h"
 #include "errorcheck/errorcheck.h"
-#include "store/bstatus.h"
 #include "winkit/platform.h"
 
 TCardsWindow::TCardsWindow(QWidget* parent, const char* resourceName)
@@ -76,21 +75,12 @@ void TCardsWindow::setupWindow()
     startRefreshTimer();
 }
 
-// The first card in index order, as a browse-all search from the start would find it.
+// The first card in index order, found by a browse-all search from the start.
 void TCardsWindow::showFirstCard()
 {
-    scanCursor.gotoBegin();
-    if (!CheckError(scanCursor.status))
-        return;
-    scanCursor.gotoNext();
-    if (scanCursor.status == stEndOfTable) {
-        wk::beep();
-        return;
-    }
-    if (!CheckError(scanCursor.status))
-        return;
-    letterCursor.setToCursor(&scanCursor);
-    if (CheckError(letterCursor.status))
+    TSearchSpec browseAll;
+    browseAll.browseAll = 1;
+    if (SearchFromStart(letterCursor, browseAll))
         ShowCard(letterCursor);
 }
 

@@ -89,6 +89,8 @@ TEST_F(RefreshTest, WithoutAnotherUsersChangeNothingIsReread)
     EXPECT_TRUE(platform.boxes.empty());
 }
 
+}  // namespace
+
 // A platform that lets a tick arrive while the first message box is open, as the
 // desktop's message loop would.
 class TickInsideBox : public wk::ScriptedPlatform {
@@ -105,6 +107,8 @@ public:
         return ScriptedPlatform::messageBox(owner, text, caption, buttons, icon);
     }
 };
+
+namespace {
 
 TEST_F(RefreshTest, TickWhileAnErrorBoxIsOpenWaitsForTheNextTick)
 {
@@ -123,6 +127,35 @@ TEST_F(RefreshTest, TickWhileAnErrorBoxIsOpenWaitsForTheNextTick)
     // The change made while the box was open is still there for the next tick.
     window->RefreshTick();
     EXPECT_EQ(boxes.boxes.size(), 2u);
+    window.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, TickWhileACommandsErrorBoxIsOpenWaitsForTheNextTick)
+{
+    tables.addCards({card(1, "Anna", "Smith")});
+    openWindow();
+    TickInsideBox boxes;
+    boxes.scriptNextModal([](wk::Dialog& d) { d.closeWith(wk::idOk); });
+    // Deleting the only card reports the empty table on stepping back; while that box is
+    // open another user adds a card and a tick arrives.
+    boxes.duringBox = [&] {
+        std::string out;
+        ASSERT_EQ(sqlite3Tool(tables.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) VALUES (5, 'Eve');", &out), 0)
+            << out;
+        window->RefreshTick();
+    };
+    click(TCardsWindow::idDelete);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Engin Error [105]");
+    EXPECT_EQ(boxes.boxes[1].caption, "Engin Error [410]");
+    // The next tick sees the new card.
+    boxes.clearRecords();
+    window->RefreshTick();
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "1");
     window.reset();
 }
 
