@@ -3,6 +3,7 @@
 #include "winkit/tabdelegate.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 
 namespace wk {
 
@@ -28,6 +29,15 @@ ListBox::ListBox(QWidget* parent, bool sorted) : QListWidget(parent), sorted_(so
         if (quiet_ == 0)
             emit selChanged();
     });
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Every double click on a line counts, also one whose press the view did not see.
+    const bool onLine = itemAt(event->position().toPoint()) != nullptr;
+    QListWidget::mouseDoubleClickEvent(event);
+    if (onLine && event->button() == Qt::LeftButton)
+        emit dblClicked();
 }
 
 void ListBox::focusInEvent(QFocusEvent* event)

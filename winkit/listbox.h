@@ -32,9 +32,12 @@ public:
 signals:
     // The user changed the selection (the calls above change it silently).
     void selChanged();
+    // The user double-clicked a line (it is selected by then).
+    void dblClicked();
     void focusChanged(bool gained);
 
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -316,7 +316,7 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
         if (c.has("notify")) {
             QObject::connect(l, &ListBox::selChanged, d,
                              [d, id] { d->dispatchNotify(id, Notification::selChange); });
-            QObject::connect(l, &QListWidget::itemDoubleClicked, d,
+            QObject::connect(l, &ListBox::dblClicked, d,
                              [d, id] { d->dispatchNotify(id, Notification::dblClick); });
         }
         QObject::connect(l, &ListBox::focusChanged, d, [d, id](bool gained) {

@@ -64,13 +64,13 @@ TEST_F(DialogTest, CheckBoxAndListBoxNotify)
     box->setSelIndex(1);   // the program's own selection: no notification
     EXPECT_TRUE(list.empty());
     box->setFocus();
-    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+    // A double click on a line, with no click before it, selects and notifies both.
     QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
     d.controlAs<QLineEdit>(101)->setFocus();
     EXPECT_EQ(d.selectedIndex(130), 0);
     const auto count = [&](Notification n) { return std::count(list.begin(), list.end(), n); };
     EXPECT_EQ(count(Notification::selChange), 1);
-    EXPECT_GE(count(Notification::dblClick), 1);
+    EXPECT_EQ(count(Notification::dblClick), 1);
     EXPECT_EQ(count(Notification::killFocus), 1);
     d.hide();
 }
