@@ -101,3 +101,44 @@ TEST_F(CommandsTest, WindowFrameAndMenuBar)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, EveryButtonReachesItsResponse)
+{
+    tables.addCards({card(1, "Anna", "Smith"), card(2, "Bob", "Stone"), card(3, "Zoe", "Young")});
+    tables.addTels({tel(1, 2, "555-0202")});
+    openWindow();
+    // Letter buttons pass their small letter: "Z" finds Zoe, "B" Bob.
+    click(TCardsWindow::idLetterZ);
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Zoe");
+    click(TCardsWindow::idLetterA + 1);
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Bob");
+    EXPECT_EQ(window->lastLetter, 'b');
+
+    // Buttons that open a dialog on the store (each cancelled by the scripted platform).
+    struct Case {
+        int id;
+        const char* dialog;
+    };
+    const Case cases[] = {{TCardsWindow::idAdd, "ADDCARD_DLG"},
+                          {TCardsWindow::idEdit, "ADDCARD_DLG"},
+                          {TCardsWindow::idDelete, "DELMSG_DLG"},
+                          {TCardsWindow::idFind, "FINDCARD_DLG"},
+                          {TCardsWindow::idTelBook, "TELBOOK_DLG"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        platform.clearRecords();
+        bool timerDuringDialog = true;
+        platform.scriptNextModal([&](wk::Dialog&) { timerDuringDialog = timerRunning(); });
+        click(c.id);
+        ASSERT_FALSE(platform.modalRuns.empty());
+        EXPECT_EQ(platform.modalRuns[0], c.dialog);
+        EXPECT_FALSE(timerDuringDialog);
+        EXPECT_TRUE(timerRunning());
+        EXPECT_TRUE(platform.boxes.empty());
+    }
+    EXPECT_EQ(tables.cardsText(), "1 Anna Smith | 2 Bob Stone | 3 Zoe Young");
+}
+
+}  // namespace
