@@ -89,9 +89,10 @@ BRecord::~BRecord() = default;
 BRecord::BRecord(const BRecord&) = default;
 BRecord& BRecord::operator=(const BRecord&) = default;
 
-void BRecord::setLazySource(std::shared_ptr<store_detail::RowSource> source, std::uint64_t loadedMask)
+void BRecord::setLazySource(const std::shared_ptr<store_detail::RowSource>& source, std::uint64_t loadedMask)
 {
-    lazy_ = std::move(source);
+    if (lazy_ != source)
+        lazy_ = source;
     loadedMask_ = lazy_ ? loadedMask : ~std::uint64_t{0};
 }
 
@@ -129,11 +130,23 @@ Retcode BRecord::getField(unsigned fieldNo, char* buf, int bufSize, int& blank)
     if (!buf || bufSize < 1)
         return status = stValueOutOfRange;
     buf[0] = '\0';
-    std::string s;
-    if (getField(fieldNo, s, blank) != stOk)
-        return status;
+    if (fieldNo < 1 || fieldNo > values_.size())
+        return status = stNoSuchField;
+    if (Retcode r = ensureLoaded(fieldNo); r != stOk)
+        return status = r;
+    const Value& v = values_[fieldNo - 1];
+    std::string number;
+    std::string_view s;
+    if (v.kind == Value::integer) {
+        number = std::to_string(v.number);
+        s = number;
+    } else {
+        s = v.str;   // blank values hold no text
+    }
+    blank = s.empty() ? 1 : 0;
     std::size_t n = s.size();
     if (n > static_cast<std::size_t>(bufSize - 1)) {
+        // Never split a character: step back to the start of the one that did not fit.
         n = static_cast<std::size_t>(bufSize - 1);
         while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
             --n;

@@ -65,7 +65,7 @@ public:
     std::vector<Value>& values() { return values_; }
     const std::vector<Value>& values() const { return values_; }
     // Fields that a lazily filled record has not fetched yet are read from here on first use.
-    void setLazySource(std::shared_ptr<store_detail::RowSource> source, std::uint64_t loadedMask);
+    void setLazySource(const std::shared_ptr<store_detail::RowSource>& source, std::uint64_t loadedMask);
     // Fetches every field a lazily filled record has not fetched yet (before a write).
     Retcode loadAll() const;
 

@@ -202,7 +202,7 @@ Retcode CursorImpl::checkRecord(const BRecord& rec) const
 {
     if (!rec.table())
         return stCursorNotOpen;
-    return rec.table()->kind == table_->info()->kind ? Retcode{stOk} : Retcode{stDifferentTables};
+    return rec.table()->kind == table_->layout().kind ? Retcode{stOk} : Retcode{stDifferentTables};
 }
 
 Retcode CursorImpl::getRecord(BRecord& rec)
@@ -220,7 +220,7 @@ Retcode CursorImpl::getRecord(BRecord& rec)
             return stRecordDeleted;
         if (answer == RowPage::Answer::found) {
             auto& values = rec.values();
-            values.resize(table_->info()->fields.size());
+            values.resize(table_->layout().fields.size());
             page_.copyRow(row, values);
             rec.setLazySource(source_, page_.mask);
             return stOk;

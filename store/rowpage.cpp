@@ -9,9 +9,12 @@ void RowPage::reset(std::uint64_t newMask, std::size_t fieldCount)
     mask = newMask;
     slotOf.assign(fieldCount, -1);
     slots = 0;
+    heldFields.clear();
     for (std::size_t f = 0; f < fieldCount; ++f)
-        if (mask & (std::uint64_t{1} << f))
+        if (mask & (std::uint64_t{1} << f)) {
             slotOf[f] = slots++;
+            heldFields.push_back(static_cast<unsigned>(f));
+        }
     keys.clear();
     cells.clear();
     arena.clear();
@@ -20,11 +23,12 @@ void RowPage::reset(std::uint64_t newMask, std::size_t fieldCount)
 
 void RowPage::copyRow(std::size_t row, std::vector<BRecord::Value>& values) const
 {
-    for (std::size_t f = 0; f < slotOf.size() && f < values.size(); ++f) {
-        const int s = slotOf[f];
-        if (s < 0)
+    const Cell* cells = &cell(row, 0);
+    for (int s = 0; s < slots; ++s) {
+        const unsigned f = heldFields[static_cast<std::size_t>(s)];
+        if (f >= values.size())
             continue;
-        const Cell& c = cell(row, s);
+        const Cell& c = cells[s];
         BRecord::Value& v = values[f];
         v.kind = c.kind;
         v.number = c.number;

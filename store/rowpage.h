@@ -19,6 +19,7 @@ struct RowPage {
 
     std::uint64_t mask = 0;       // fields held: bit i is field i (0-based)
     std::vector<int> slotOf;      // field index -> column slot, -1 when not held
+    std::vector<unsigned> heldFields;   // slot -> field index
     int slots = 0;
     std::vector<Key> keys;        // ascending
     std::vector<Cell> cells;      // rows * slots

@@ -378,35 +378,50 @@ Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from
     sqlite3_stmt* st = use.get();
     if (from)
         bindKey(st, *from);
-    std::vector<int> keySlots;
-    for (unsigned f : info_->keyFields)
-        keySlots.push_back(page.slotOf[f]);
+    std::vector<bool> numberSlot;
+    std::vector<int> keyOfSlot;
+    for (unsigned f : page.heldFields) {
+        numberSlot.push_back(info_->fields[f].bits != 0);
+        int keyIndex = -1;
+        for (std::size_t i = 0; i < keyCount(); ++i)
+            if (info_->keyFields[i] == f)
+                keyIndex = static_cast<int>(i);
+        keyOfSlot.push_back(keyIndex);
+    }
+    page.keys.reserve(pageRows);
+    page.cells.reserve(static_cast<std::size_t>(pageRows * page.slots));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Key k{};
-        for (std::size_t i = 0; i < keySlots.size(); ++i)
-            k[i] = sqlite3_column_int64(st, keySlots[i]);
-        page.keys.push_back(k);
         for (int c = 0; c < page.slots; ++c) {
             RowPage::Cell cell;
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_NULL:
-                break;
-            case SQLITE_INTEGER:
+            // Text fields are asked for their text at once (NULL comes back as no text);
+            // key fields are integers by the table's own rules; other number fields
+            // need their type.
+            if (const int keyIndex = keyOfSlot[static_cast<std::size_t>(c)]; keyIndex >= 0) {
                 cell.kind = BRecord::Value::integer;
                 cell.number = sqlite3_column_int64(st, c);
-                break;
-            default: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                const int n = sqlite3_column_bytes(st, c);
+                k[static_cast<std::size_t>(keyIndex)] = cell.number;
+            } else if (numberSlot[static_cast<std::size_t>(c)]) {
+                if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
+                    cell.kind = BRecord::Value::integer;
+                    cell.number = sqlite3_column_int64(st, c);
+                } else if (sqlite3_column_type(st, c) != SQLITE_NULL) {
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    cell.kind = BRecord::Value::text;
+                    cell.offset = static_cast<std::uint32_t>(page.arena.size());
+                    cell.length = static_cast<std::uint32_t>(sqlite3_column_bytes(st, c));
+                    page.arena.append(p ? p : "", cell.length);
+                }
+            } else if (const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c))) {
                 cell.kind = BRecord::Value::text;
                 cell.offset = static_cast<std::uint32_t>(page.arena.size());
-                cell.length = static_cast<std::uint32_t>(n);
-                page.arena.append(p ? p : "", static_cast<std::size_t>(n));
-            }
+                cell.length = static_cast<std::uint32_t>(sqlite3_column_bytes(st, c));
+                page.arena.append(p, cell.length);
             }
             page.cells.push_back(cell);
         }
+        page.keys.push_back(k);
     }
     if (rc != SQLITE_DONE) {
         page.reset(mask, info_->fields.size());

@@ -37,6 +37,7 @@ public:
 
     const std::string& path() const { return path_; }
     std::shared_ptr<const TableInfo> info() const { return info_; }
+    const TableInfo& layout() const { return *info_; }
     std::size_t keyCount() const { return info_->keyFields.size(); }
     // False when a key field of values is blank.
     bool keyOf(const Values& values, Key& key) const;

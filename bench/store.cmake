@@ -1,0 +1,3 @@
+# Store benchmarks: printed figures, nothing asserted, not part of ctest.
+add_executable(store_walk_bench ${CMAKE_CURRENT_LIST_DIR}/store_walk.cpp)
+target_link_libraries(store_walk_bench PRIVATE ringlore_store ringlore_tablestool SQLite::SQLite3)

@@ -1,0 +1,193 @@
+// Cursor walk against one SQL statement, and the cost of the cheap calls, on tables of
+// 100,000 and 1,000,000 cards (or the sizes given as arguments). Each size runs in a
+// child process so that its peak memory is its own.
+#include "store/bcursor.h"
+#include "store/bdatabase.h"
+#include "store/bengine.h"
+#include "store/brecord.h"
+#include "store/schema.h"
+#include "tools/tables/fill.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The count the walk makes, by one statement through SQLite's C API on its own connection.
+long countBySql(const std::string& path, const char* letter, double& seconds)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM CARDS WHERE substr(Surname, 1, 1) = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, letter, -1, SQLITE_STATIC);
+    long n = -1;
+    seconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto t = Clock::now();
+        if (sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+        seconds = std::min(seconds, secondsSince(t));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+// Counts the cards whose surname begins with letter by walking every card.
+long countByWalk(BCursor& cur, const std::string& letter, bool forward, double& seconds)
+{
+    long n = -1;
+    seconds = 1e9;
+    std::vector<char> buf(schema::textBufferSize);
+    for (int round = 0; round < 3; ++round) {
+        const auto t = Clock::now();
+        long hits = 0;
+        if (forward) {
+            cur.gotoBegin();
+            while (cur.gotoNext() == stOk) {
+                cur.getRecord();
+                int blank = 0;
+                cur.ownRecord->getField(schema::cfSurname, buf.data(), static_cast<int>(buf.size()), blank);
+                hits += std::strncmp(buf.data(), letter.c_str(), letter.size()) == 0;
+            }
+        } else {
+            cur.gotoEnd();
+            while (cur.gotoPrev() == stOk) {
+                cur.getRecord();
+                int blank = 0;
+                cur.ownRecord->getField(schema::cfSurname, buf.data(), static_cast<int>(buf.size()), blank);
+                hits += std::strncmp(buf.data(), letter.c_str(), letter.size()) == 0;
+            }
+        }
+        seconds = std::min(seconds, secondsSince(t));
+        n = hits;
+    }
+    return n;
+}
+
+template <typename F>
+double microsEach(int times, F&& f)
+{
+    const auto t = Clock::now();
+    for (int i = 0; i < times; ++i)
+        f(i);
+    return secondsSince(t) * 1e6 / times;
+}
+
+int fill(const std::string& dir, long cards)
+{
+    const std::string cardsPath = dir + "/CARDS.DB", telPath = dir + "/TEL.DB";
+    schema::createTableFile(cardsPath, schema::Table::cards);
+    schema::createTableFile(telPath, schema::Table::tel);
+    std::string error;
+    auto t = Clock::now();
+    if (fillTables(cardsPath, cards, 1, error) != stOk) {
+        std::fprintf(stderr, "fill failed: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("\n%ld cards (filled in %.1f s)\n", cards, secondsSince(t));
+    return 0;
+}
+
+int runSize(const std::string& dir, long cards)
+{
+    const std::string cardsPath = dir + "/CARDS.DB";
+
+    BEngine engine(bEngineShared);
+    BDatabase db(&engine);
+    BCursor cur(&db, cardsPath.c_str(), 0, 0);
+    if (cur.status != stOk) {
+        std::fprintf(stderr, "open failed: %s\n", statusText(cur.status).c_str());
+        return 1;
+    }
+    // A letter most samples do not share, as the letter buttons would ask.
+    const std::string letter = "M";
+    double sqlSec = 0, fwdSec = 0, backSec = 0;
+    const long bySql = countBySql(cardsPath, letter.c_str(), sqlSec);
+    const long fwd = countByWalk(cur, letter, true, fwdSec);
+    const long back = countByWalk(cur, letter, false, backSec);
+    std::printf("  surnames on %s: sql %ld, walk forward %ld, backward %ld%s\n", letter.c_str(), bySql, fwd, back,
+                bySql == fwd && fwd == back ? "" : "  (COUNTS DIFFER)");
+    std::printf("  one SQL statement:        %8.1f ms  %6.3f us/card\n", sqlSec * 1e3, sqlSec * 1e6 / cards);
+    std::printf("  walk forward:             %8.1f ms  %6.3f us/card  %.2fx sql (target <= 2x)\n", fwdSec * 1e3,
+                fwdSec * 1e6 / cards, fwdSec / sqlSec);
+    std::printf("  walk backward:            %8.1f ms  %6.3f us/card  %.2fx sql (target <= 2x)\n", backSec * 1e3,
+                backSec * 1e6 / cards, backSec / sqlSec);
+
+    std::printf("  hasChanged, no change:    %8.2f us (target < 10)\n", microsEach(20000, [&](int) { cur.hasChanged(); }));
+    cur.getRecCount();
+    std::printf("  getRecCount, no change:   %8.3f us (target < 10)\n", microsEach(20000, [&](int) { cur.getRecCount(); }));
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::int32_t> pick(1, static_cast<std::int32_t>(cards));
+    BRecord key(&cur);
+    std::vector<std::int32_t> keys(20000);
+    for (auto& k : keys)
+        k = pick(rng);
+    int misses = 0;
+    const double search = microsEach(20000, [&](int i) {
+        key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]);
+        misses += cur.searchIndex(&key, searchFirst, 1) != stOk;
+    });
+    std::printf("  searchIndex, random key:  %8.2f us (target < 20)%s\n", search, misses ? "  (MISSES)" : "");
+    const double stepRead = microsEach(20000, [&](int i) {
+        key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]);
+        cur.searchIndex(&key, searchFirst, 1);
+        cur.getRecord();
+    });
+    std::printf("  searchIndex + getRecord:  %8.2f us\n", stepRead);
+    struct rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("  peak memory (maxrss):     %8ld KiB\n", ru.ru_maxrss);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<long> sizes{100000, 1000000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atol(argv[i]));
+    }
+    int rc = 0;
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("ringlore-bench-" + std::to_string(getpid()))).string();
+    for (long n : sizes) {
+        std::filesystem::create_directories(dir);
+        // The filler and the measurement run in processes of their own, so that the peak
+        // memory printed is the store's alone.
+        for (bool filling : {true, false}) {
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int r = filling ? fill(dir, n) : runSize(dir, n);
+                std::fflush(stdout);
+                _exit(r);
+            }
+            int st = 0;
+            waitpid(pid, &st, 0);
+            rc |= WIFEXITED(st) ? WEXITSTATUS(st) : 1;
+        }
+        std::filesystem::remove_all(dir);
+    }
+    return rc;
+}
