@@ -166,14 +166,6 @@ Retcode BulkLoader::begin(const std::string& cardsPath, const std::string& telPa
         finish();
         return rc;
     }
-    if (const Retcode rc = checkTable("main", schema::cardsTableName, columnsOf(schema::Table::cards), cardsPath); rc != stOk) {
-        finish();
-        return rc;
-    }
-    if (const Retcode rc = checkTable("tel", schema::telTableName, columnsOf(schema::Table::tel), telPath); rc != stOk) {
-        finish();
-        return rc;
-    }
 
     int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -223,6 +215,12 @@ Retcode BulkLoader::openFiles(const std::string& cardsPath, const std::string& t
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 
+    // The cards file is read before the other is attached, so that a fault is put down to
+    // the right file.
+    if (const Retcode status = checkTable("main", schema::cardsTableName, columnsOf(schema::Table::cards), cardsPath);
+        status != stOk)
+        return status;
+
     sqlite3_stmt* attach = nullptr;
     rc = sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS tel", -1, &attach, nullptr);
     if (rc != SQLITE_OK)
@@ -233,6 +231,10 @@ Retcode BulkLoader::openFiles(const std::string& cardsPath, const std::string& t
     sqlite3_finalize(attach);
     if (rc != SQLITE_DONE)
         return fail(rc, telPath);
+
+    if (const Retcode status = checkTable("tel", schema::telTableName, columnsOf(schema::Table::tel), telPath);
+        status != stOk)
+        return status;
 
     if (sqlite3_db_readonly(db_, "main") == 1) {
         failedPath_ = cardsPath;

@@ -89,7 +89,7 @@ constexpr const char* notes[] = {
     "Spricht nur Deutsch.",
     "Old number still rings through until the end of the year.",
     "Déjà vu: second card for the same firm, keep both.",
-    "Delivery address differs:\r\nRear entrance, loading bay 3",
+    "Delivery address differs:\nRear entrance, loading bay 3",
 };
 
 constexpr const char* voiceDescriptions[] = {"Home", "Office", "Mobile", "Direct", "Reception", "Car",

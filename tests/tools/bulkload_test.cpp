@@ -1,0 +1,95 @@
+#include "store/bulkload.h"
+#include "tests/support/tablefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using bulkload::BulkLoader;
+using bulkload::CardValues;
+using bulkload::TelValues;
+
+CardValues cardWith(std::int32_t cardNo, const std::string& firstName)
+{
+    CardValues c;
+    c.cardNo = cardNo;
+    c.texts[0] = firstName;
+    return c;
+}
+
+std::string times(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// The loader checks the tables' width rules itself: in characters, UTF-8 only.
+TEST(BulkLoader, KeepsTheTablesRulesAndCommitsAllOrNothing)
+{
+    TableDir dir;
+    {
+        BulkLoader loader;
+        ASSERT_EQ(loader.begin(dir.cardsPath, dir.telPath), stOk) << loader.detail();
+        EXPECT_EQ(loader.addCard(cardWith(1, times("ü", 30))), stOk);
+        EXPECT_EQ(loader.addCard(cardWith(2, times("ü", 31))), stTextTooLong);
+        EXPECT_EQ(loader.failedPath(), dir.cardsPath);
+        EXPECT_EQ(loader.addCard(cardWith(3, "Bad \xC3")), stInvalidText);
+        EXPECT_EQ(loader.addCard(cardWith(4, "Over\xC0\xAFlong")), stInvalidText);
+        EXPECT_EQ(loader.addCard(cardWith(1, "Again")), stKeyViolation);
+        TelValues t;
+        t.entryNo = 1;
+        t.cardNo = 1;
+        t.number = times("5", 25);
+        t.kind = "ve";
+        EXPECT_EQ(loader.addTel(t), stTextTooLong);
+        EXPECT_EQ(loader.failedPath(), dir.telPath);
+        t.kind = "v";
+        EXPECT_EQ(loader.addTel(t), stOk);
+        // Not committed: gone with the loader.
+    }
+    EXPECT_EQ(dir.cardsText(), "");
+    EXPECT_EQ(dir.telsText(), "");
+
+    BulkLoader loader;
+    ASSERT_EQ(loader.begin(dir.cardsPath, dir.telPath), stOk);
+    EXPECT_EQ(loader.addCard(cardWith(5, "Anna")), stOk);
+    std::int32_t highest = 0;
+    EXPECT_EQ(loader.highestCardNo(highest), stOk);
+    EXPECT_EQ(highest, 5);
+    EXPECT_EQ(loader.commit(), stOk);
+    EXPECT_EQ(dir.cardsText(), "5 Anna ");
+}
+
+TEST(BulkLoader, RefusesFilesThatAreNoPairOfOurTables)
+{
+    TableDir dir;
+    const std::string garbage = dir.dir + "/GARBAGE.DB";
+    { std::ofstream(garbage) << std::string(4096, 'x'); }
+    struct Case {
+        const char* what;
+        std::string cards, tel;
+        Retcode status;
+        std::string failed;
+    } cases[] = {
+        {"missing cards table", dir.dir + "/NONE.DB", dir.telPath, stFileNotFound, dir.dir + "/NONE.DB"},
+        {"missing telephone table", dir.cardsPath, dir.dir + "/NONE.DB", stFileNotFound, dir.dir + "/NONE.DB"},
+        {"not a database", garbage, dir.telPath, stNotOurTable, garbage},
+        {"cards table in the telephone table's place", dir.cardsPath, dir.cardsPath, stBadPath, dir.cardsPath},
+        {"telephone table in the cards table's place", dir.telPath, dir.cardsPath, stWrongStructure, dir.telPath},
+        {"a directory", dir.dir, dir.telPath, stBadPath, dir.dir},
+    };
+    for (const auto& c : cases) {
+        BulkLoader loader;
+        EXPECT_EQ(loader.begin(c.cards, c.tel), c.status) << c.what;
+        EXPECT_EQ(loader.failedPath(), c.failed) << c.what;
+    }
+    EXPECT_EQ(fileBytes(garbage), std::string(4096, 'x'));
+    std::ifstream none(dir.dir + "/NONE.DB");
+    EXPECT_FALSE(none.good());   // nothing was created
+}
+
+}  // namespace
