@@ -1,6 +1,7 @@
 // The real program as processes: only one copy per user, and a start in a real X server.
 #include "app/instancelock.h"
 #include "tests/app/childprocess.h"
+#include "store/schema.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,22 @@ TEST(Program, SecondCopyExitsAtOnceWithStatusOne)
     ASSERT_TRUE(first.wait(10000));
     TInstanceLock lock;
     EXPECT_EQ(lock.acquireIn(runtime.dir), TInstanceLock::Result::acquired);
+}
+
+TEST(Program, EveryArgumentBelongsToThePath)
+{
+    // Two words, the second one an option Qt would take for itself if it saw it.
+    TableDir tables(false);
+    const std::string path = tables.dir + "/A.DB -reverse";
+    ASSERT_EQ(schema::createTableFile(path, schema::Table::cards), stOk);
+    execSql(path, "INSERT INTO CARDS (CardNo, FirstName, Surname) VALUES (1, 'Whole', 'Path');");
+    ChildProcess run({RINGLORE_PROGRAM, tables.dir + "/A.DB", "-reverse"},
+                     {"QT_QPA_PLATFORM=offscreen", "RINGLORE_SELFTEST_MS=100", "XDG_RUNTIME_DIR=" + tables.dir,
+                      noLeakCheck},
+                     tables.dir);
+    ASSERT_TRUE(run.wait(60000)) << "did not quit";
+    EXPECT_EQ(run.exitStatus, 0) << run.errors();
+    EXPECT_EQ(run.output(), "shown: Whole Path\n") << run.errors();
 }
 
 TEST(Program, ShowsTheFirstCardInARealXServer)
