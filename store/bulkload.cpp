@@ -323,6 +323,8 @@ Retcode BulkLoader::addCard(const CardValues& card)
         bindText(insertCard_, i + 2, card.texts[static_cast<std::size_t>(i)]);
     const int rc = sqlite3_step(insertCard_);
     const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_);
+    if (status != stOk)
+        detail_ = "card " + std::to_string(card.cardNo) + ": " + detail_;
     sqlite3_reset(insertCard_);
     sqlite3_clear_bindings(insertCard_);
     return status;
@@ -346,6 +348,8 @@ Retcode BulkLoader::addTel(const TelValues& tel)
     bindText(insertTel_, 6, tel.isDefault);
     const int rc = sqlite3_step(insertTel_);
     const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, telPath_);
+    if (status != stOk)
+        detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo) + ": " + detail_;
     sqlite3_reset(insertTel_);
     sqlite3_clear_bindings(insertTel_);
     return status;

@@ -57,7 +57,7 @@ Retcode createTables(const std::string& cardsPath, bool& telExisted, std::string
         return stBadPath;
     }
     if (exists(cardsPath)) {
-        error = fileError(cardsPath, stBadPath, "the file exists already; nothing was changed");
+        error = cardsPath + ": exists already; nothing was changed";
         return stBadPath;
     }
 
