@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -139,6 +140,70 @@ TEST(MultiUser, SeveralWritersAtOnceNeverFailBusy)
     }
     EXPECT_GT(total, 4);
     EXPECT_EQ(static_cast<int>(t.cards().size()), total);
+}
+
+}  // namespace
+
+namespace {
+
+bool onTel(BCursor& cur, std::int16_t entryNo, std::int32_t cardNo)
+{
+    BRecord key(&cur);
+    key.putField(1, entryNo);
+    key.putField(2, cardNo);
+    return cur.searchIndex(&key, searchFirst, 2) == stOk;
+}
+
+TEST(MultiUser, SessionsOfOneProcessLockTelRowsByBothKeyFields)
+{
+    TableDir t;
+    std::vector<TelRow> rows(3);
+    rows[0].entryNo = 1, rows[0].cardNo = 7, rows[0].number = "a";
+    rows[1].entryNo = 1, rows[1].cardNo = 9, rows[1].number = "b";
+    rows[2].entryNo = 2, rows[2].cardNo = 7, rows[2].number = "c";
+    t.addTels(rows);
+    StoreSession one, two;
+    BCursor a(&one.db, t.telPath.c_str(), 0, 0), b(&two.db, t.telPath.c_str(), 0, 0);
+    ASSERT_TRUE(onTel(a, 1, 7));
+    ASSERT_GT(a.lockRecord(), 0);
+    ASSERT_TRUE(onTel(b, 1, 7));
+    EXPECT_EQ(b.lockRecord(), 0);
+    EXPECT_EQ(b.status, stRecordLocked);
+    for (auto [entry, card] : {std::pair<std::int16_t, std::int32_t>{1, 9}, {2, 7}}) {
+        ASSERT_TRUE(onTel(b, entry, card));
+        EXPECT_GT(b.lockRecord(), 0) << entry << "/" << card;
+    }
+    a.close();   // closing the cursor gives its locks up
+    ASSERT_TRUE(onTel(b, 1, 7));
+    EXPECT_GT(b.lockRecord(), 0);
+}
+
+TEST(MultiUser, UnusableLockFileIsReportedAndNothingIsWritten)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10}));
+    std::filesystem::create_directory(t.cardsPath + ".lck");   // where the lock file belongs
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    ASSERT_TRUE(onCard(cur, 10));
+    EXPECT_EQ(cur.lockRecord(), 0);
+    EXPECT_EQ(cur.status, stLockFileError);
+    cur.getRecord();
+    cur.ownRecord->putField(2, "Changed");
+    EXPECT_EQ(cur.updateRec(cur.ownRecord), stLockFileError);
+    EXPECT_EQ(cur.deleteRec(), stLockFileError);
+    EXPECT_EQ(t.cardsText(), "10 F10 S10");
+}
+
+TEST(MultiUser, PeerDrawsTheNextCardNumber)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10, 20}));
+    Peer peer(t.cardsPath);
+    std::int32_t no = 0;
+    EXPECT_EQ(peer.addCard("Nina", no), 0);
+    EXPECT_EQ(no, 21);
+    EXPECT_EQ(t.cardsText(), "10 F10 S10 | 20 F20 S20 | 21 Nina ");
 }
 
 }  // namespace
