@@ -65,6 +65,53 @@ TEST(AllocationWithPeer, ALockNeverReleasedIsReportedOnceAsRecordLocked)
     EXPECT_EQ(peer.lockCard(2), 0);
 }
 
+TEST(AllocationWithPeer, ANumberThePeerTookMeanwhileIsReportedAndASecondTryWritesOneCard)
+{
+    TableDir dir;
+    dir.addCards({card(1, "Anna")});
+    Peer peer(dir.cardsPath);
+    Session s;
+    BCursor cursor(&s.db, dir.cardsPath.c_str(), 0, 0);
+    TelEntries entries;
+    auto e = std::make_unique<TTelNo>();
+    e->number = "555-1";
+    e->isDefault = 1;
+    entries.push_back(std::move(e));
+    cardsteps::CardTexts texts;
+    texts[0] = "Bob";
+    texts[3] = "555-1";
+
+    // The peer adds a card with the next number at every step of ours, so whatever number
+    // we draw is taken by the time we insert it.
+    std::vector<int> codes;
+    const StatusCheck racing = [&](int code) {
+        if (code != 0)
+            codes.push_back(code);
+        else
+            EXPECT_EQ(peer.insertCard(dir.cards().back().cardNo + 1, "Peer"), 0);
+        return code == 0;
+    };
+    std::int32_t cardNo = 0;
+    EXPECT_EQ(cardsteps::writeCard(cursor, cardsteps::WriteMode::add, texts, entries, s.db, dir.telPath, racing,
+                                   cardNo),
+              cardsteps::WriteResult::failedBeforeCard);
+    EXPECT_EQ(codes, std::vector<int>{stKeyViolation});
+    EXPECT_EQ(dir.telsText(), "");
+    EXPECT_EQ(entries[0]->isNew, 1);
+
+    // OK again: a fresh number, one card, its entry.
+    const auto before = dir.cards();
+    Reports r;
+    EXPECT_EQ(cardsteps::writeCard(cursor, cardsteps::WriteMode::add, texts, entries, s.db, dir.telPath, r.check(),
+                                   cardNo),
+              cardsteps::WriteResult::done);
+    EXPECT_TRUE(r.codes.empty());
+    EXPECT_EQ(cardNo, before.back().cardNo + 1);
+    EXPECT_EQ(dir.cards().size(), before.size() + 1);
+    EXPECT_EQ(dir.cards().back().firstName, "Bob");
+    EXPECT_EQ(dir.telsText(), "1/" + std::to_string(cardNo) + " 555-1 v  Y");
+}
+
 TEST(AllocationWithPeer, TwoProcessesAddingAtOnceNeverShareANumberAndLoseNoCollision)
 {
     TableDir dir;

@@ -274,38 +274,4 @@ TEST_F(CardSteps, LocatingAMissingCardIsReportedAs89)
     EXPECT_EQ(reports.codes, std::vector<int>{stRecordNotFound});
 }
 
-TEST_F(CardSteps, ACardNumberDrawnByAnotherUserMeanwhileIsReportedNotLost)
-{
-    dir.addCards({card(1, "Anna")});
-    BCursor cursor(&session.db, dir.cardsPath.c_str(), 0, 0);
-    TelEntries entries;
-    entries.push_back(newEntry("555-1", 'v', true));
-    // Another user adds a card with the next number at every step of ours, so whatever
-    // number we draw is taken by the time we insert.
-    std::vector<int> codes;
-    const StatusCheck racing = [&](int code) {
-        if (code != 0)
-            codes.push_back(code);
-        else
-            execSql(dir.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) SELECT max(CardNo) + 1, 'Other' FROM CARDS");
-        return code == 0;
-    };
-    std::int32_t cardNo = 0;
-    EXPECT_EQ(cardsteps::writeCard(cursor, WriteMode::add, texts("Bob", "555-1"), entries, session.db, dir.telPath,
-                                   racing, cardNo),
-              WriteResult::failedBeforeCard);
-    EXPECT_EQ(codes, std::vector<int>{stKeyViolation});
-    EXPECT_EQ(dir.telsText(), "");
-
-    // OK again: a fresh number, one card.
-    const auto before = dir.cards().size();
-    EXPECT_EQ(cardsteps::writeCard(cursor, WriteMode::add, texts("Bob", "555-1"), entries, session.db, dir.telPath,
-                                   reports.check(), cardNo),
-              WriteResult::done);
-    EXPECT_TRUE(reports.codes.empty());
-    EXPECT_EQ(static_cast<std::int32_t>(before) + 1, cardNo);
-    EXPECT_EQ(dir.cards().back().firstName, "Bob");
-    EXPECT_EQ(dir.telsText(), "1/" + std::to_string(cardNo) + " 555-1 v  Y");
-}
-
 }  // namespace
