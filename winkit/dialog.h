@@ -54,7 +54,9 @@ public:
     // identifier is pressed; binding 1 or 2 replaces cmOk / cmCancel.
     void onCommand(int id, std::function<void()> response);
     // Notifications of the list box or drop-down list with that identifier, and clicks
-    // of a check box.
+    // of a check box. A check box click arrives as selChange; a list box sends selChange
+    // and dblClick only with the "notify" style, setFocus and killFocus always. Changes
+    // made by the program (ListBox calls, setSelectedIndex) do not notify.
     void onNotify(int id, std::function<void(Notification)> response);
     // The timer message (any timer of this window).
     void onTimer(std::function<void()> response);

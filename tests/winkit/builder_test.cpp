@@ -175,6 +175,13 @@ TEST_F(BuilderTest, EditLimitsCountCharactersNotUtf16Units)
     QTest::keyClicks(notes, "efghijk");
     EXPECT_EQ(notes->toPlainText(), "abcd\nefghi");   // ten characters
     EXPECT_FALSE(d.hasEnded());   // Enter stayed in the edit
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Backspace);
+    QTest::keyClick(notes, Qt::Key_Tab);   // moves on, types nothing
+    EXPECT_EQ(notes->toPlainText(), "abcd\nefgh");
+    EXPECT_FALSE(notes->hasFocus());
     d.hide();
 }
 
