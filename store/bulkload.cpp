@@ -208,8 +208,9 @@ Retcode BulkLoader::openFiles(const std::string& cardsPath, const std::string& t
         return stBadPath;
     }
 
-    int rc = sqlite3_open_v2(existingFileUri(cardsPath).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
-                             nullptr);
+    // One thread uses the connection: no mutex on every call.
+    int rc = sqlite3_open_v2(existingFileUri(cardsPath).c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         return fail(rc, cardsPath);
     sqlite3_extended_result_codes(db_, 1);
@@ -325,8 +326,7 @@ Retcode BulkLoader::addCard(const CardValues& card)
     const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_);
     if (status != stOk)
         detail_ = "card " + std::to_string(card.cardNo) + ": " + detail_;
-    sqlite3_reset(insertCard_);
-    sqlite3_clear_bindings(insertCard_);
+    sqlite3_reset(insertCard_);   // every parameter is bound again for the next row
     return status;
 }
 
@@ -351,7 +351,6 @@ Retcode BulkLoader::addTel(const TelValues& tel)
     if (status != stOk)
         detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo) + ": " + detail_;
     sqlite3_reset(insertTel_);
-    sqlite3_clear_bindings(insertTel_);
     return status;
 }
 
