@@ -53,6 +53,8 @@ TEST_F(HelpTest, ViewerOpensTheFileAtATopicAndIsReused)
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->topic(), "index");
     EXPECT_NE(viewer->browser()->toPlainText().indexOf("Find Card"), -1);
+    if (const QString dir = qEnvironmentVariable("WINKIT_SNAPSHOTS"); !dir.isEmpty())
+        viewer->grab().save(dir + "/help.png");
     for (int context : {1001, 1004, 1008, 1009}) {
         wk::showHelp(nullptr, wk::HelpCommand::context, context);
         EXPECT_EQ(wk::HelpViewer::instance(), viewer);
