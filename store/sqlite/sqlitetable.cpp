@@ -536,6 +536,11 @@ Retcode SqliteTable::stepDone(const Statement& s)
 
 // Every write takes the write lock at its start (BEGIN IMMEDIATE): a plain BEGIN that
 // turns into a write later fails at once when another process writes, without waiting.
+// BEGIN IMMEDIATE reserves every file attached to the connection, in attach order, so a
+// write to TEL also waits while another process writes CARDS. The program attaches CARDS
+// before TEL in every process, so the order is the same everywhere and two writers
+// cannot hold one file each while waiting for the other's (a program attaching them the
+// other way round could wait out the busy timeout and get stFileBusy).
 Retcode SqliteTable::beginWrite()
 {
     if (!attached_)

@@ -142,26 +142,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFiles, ::testing::ValuesIn(badFiles), [](cons
     return n;
 });
 
+// The status of opening path, as an ordinary user when the tests run as root (whom file
+// permissions do not bind): then a child process that owns dir's files opens it.
+Retcode openStatusAsUser(const std::string& dir, const std::string& path)
+{
+    auto open = [&] {
+        StoreSession s;
+        BCursor cur(&s.db, path.c_str(), 0, 0);
+        return cur.status;
+    };
+    if (geteuid() != 0)
+        return open();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const uid_t nobody = 65534;
+        chown(dir.c_str(), nobody, nobody);
+        for (const auto& e : fs::directory_iterator(dir))
+            chown(e.path().c_str(), nobody, nobody);
+        Retcode r = -1;
+        if (setgid(nobody) == 0 && setuid(nobody) == 0)
+            r = open();
+        write(fds[1], &r, sizeof r);
+        _exit(0);
+    }
+    close(fds[1]);
+    Retcode r = -1;
+    if (read(fds[0], &r, sizeof r) != sizeof r)
+        r = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
 TEST(BadFile, ReadOnlyFileAndDirectory)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     TableDir t;
     const std::string bytes = fileBytes(t.cardsPath);
     chmod(t.cardsPath.c_str(), 0444);
-    {
-        StoreSession s;
-        BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
-        EXPECT_EQ(cur.status, stReadOnlyFile);
-    }
+    EXPECT_EQ(openStatusAsUser(t.dir, t.cardsPath), stReadOnlyFile);
     chmod(t.cardsPath.c_str(), 0644);
     chmod(t.dir.c_str(), 0555);   // the journal could not be made
-    {
-        StoreSession s;
-        BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
-        EXPECT_EQ(cur.status, stReadOnlyFile);
-    }
+    EXPECT_EQ(openStatusAsUser(t.dir, t.cardsPath), stReadOnlyFile);
     chmod(t.dir.c_str(), 0755);
+    EXPECT_EQ(openStatusAsUser(t.dir, t.cardsPath), stOk);
     EXPECT_EQ(fileBytes(t.cardsPath), bytes);
 }
 
