@@ -61,7 +61,7 @@ void DesktopPlatform::beep() { QApplication::beep(); }
 bool DesktopPlatform::keyDown(Key key)
 {
     const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-    return mods & (key == Key::control ? Qt::ControlModifier : Qt::ShiftModifier);
+    return mods.testFlag(key == Key::control ? Qt::ControlModifier : Qt::ShiftModifier);
 }
 
 void DesktopPlatform::help(QWidget* owner, HelpCommand command, int context)

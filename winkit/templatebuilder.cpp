@@ -22,6 +22,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace wk {
@@ -31,12 +32,12 @@ QString withoutMnemonic(const QString& text)
     QString out;
     out.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
-                out += QLatin1Char('&'), ++i;
-            continue;
+        if (text[i] != QLatin1Char('&')) {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            out += QLatin1Char('&');
+            ++i;
         }
-        out += text[i];
     }
     return out;
 }
@@ -92,7 +93,7 @@ void TemplateBuilder::build()
     }
     const DialogUnits units(t->fontFace, t->points);
     dialog_.setFont(units.font());
-    buildFrame(units);
+    buildFrame();
     const int menuHeight = buildMenu();
 
     auto* client = new QWidget(&dialog_);
@@ -167,7 +168,7 @@ void TemplateBuilder::build()
         dialog_.move(screen->availableGeometry().topLeft() + offset);
 }
 
-void TemplateBuilder::buildFrame(const DialogUnits&)
+void TemplateBuilder::buildFrame()
 {
     const DialogTemplate& t = *dialog_.template_;
     dialog_.setWindowTitle(t.caption);

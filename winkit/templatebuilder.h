@@ -10,7 +10,6 @@ namespace wk {
 
 class Dialog;
 struct ControlTemplate;
-class DialogUnits;
 
 // Text of a label as a name: without mnemonic '&' (a doubled one stays as one).
 QString withoutMnemonic(const QString& text);
@@ -21,7 +20,7 @@ public:
     void build();
 
 private:
-    void buildFrame(const DialogUnits& units);
+    void buildFrame();
     int buildMenu();   // returns the menu bar's height, 0 without a menu
     QWidget* buildControl(QWidget* client, const ControlTemplate& c, const QString& lastLabel);
 
