@@ -51,7 +51,6 @@ enum class WriteResult {
 // Writes a card: in add mode allocates cardNo (stored into cardNo) and inserts the row;
 // in edit mode reads the card under the cursor and updates it. Then writes the entries
 // to the TEL table at telPath, refreshes the cursor and searches it onto the card.
-// When searchFailed is given, it tells whether the final search failed.
 WriteResult writeCard(BCursor& cursor, WriteMode mode, const CardTexts& texts,
                       TelEntries& entries, BDatabase& db, const std::string& telPath,
                       const StatusCheck& check, std::int32_t& cardNo);
