@@ -97,4 +97,51 @@ TEST_F(CardCommandsTest, EditUpdatesTheShownCard)
     EXPECT_EQ(tables.cardsText(), "1 Bob Stonemason | 2 Cleo Park");
 }
 
+// A card with three entries added from the main window and edited later, as the
+// sqlite3 tool then sees both tables.
+TEST_F(CardCommandsTest, AddThreeEntriesThenEditAsTheToolSeesIt)
+{
+    openWindow();
+    pressWithDialog(TCardsWindow::idAdd, [this](TCardDialog& d) {
+        typeInto(d, TCardDialog::idFirstName, "Dora");
+        addEntry(d, "555-0101", "Home", 'v');
+        addEntry(d, "555-0102", "Office", 'f');
+        addEntry(d, "dora@example.org", "Mail", 'e');
+        select(d, 1);
+        click(d, TCardDialog::idDefaultEntry);
+        click(d, wk::idOk);
+    });
+    EXPECT_EQ(text(TCardsWindow::idTelNo), "555-0102");
+    pressWithDialog(TCardsWindow::idEdit, [this](TCardDialog& d) {
+        ASSERT_EQ(d.directoryList->count(), 3);
+        select(d, 2);
+        click(d, TCardDialog::idDefaultEntry);
+        select(d, 0);
+        click(d, TCardDialog::idDeleteEntry);
+        click(d, wk::idOk);
+    });
+    EXPECT_EQ(captions(), std::vector<std::string>{"Delete Card"});
+    EXPECT_EQ(text(TCardsWindow::idTelNo), "Dora@example.org");
+
+    std::string cards, tels;
+    ASSERT_EQ(sqlite3Tool(tables.cardsPath, "SELECT CardNo, FirstName, Tel FROM CARDS;", &cards), 0);
+    ASSERT_EQ(sqlite3Tool(tables.telPath, "SELECT * FROM TEL ORDER BY CardNo, EntryNo;", &tels), 0);
+    EXPECT_EQ(cards, "1|Dora|Dora@example.org\n");
+    EXPECT_EQ(tels, "2|1|555-0102|f|Office|N\n3|1|dora@example.org|e|Mail|Y\n");
+}
+
+// The shown card went under another user: there is nothing to lock, the dialog tells
+// so and closes, and no release of a lock never taken is reported.
+TEST_F(CardCommandsTest, EditOfACardAnotherUserDeletedOpensNoDialog)
+{
+    tables.addCards({cardRow(1, "Bob", "Stone"), cardRow(2, "Cleo", "Park")});
+    openWindow();
+    execSql(tables.cardsPath, "DELETE FROM CARDS WHERE CardNo = 1");
+    click(*window, TCardsWindow::idEdit);
+    EXPECT_TRUE(platform.modalRuns.empty());
+    ASSERT_EQ(captions(), std::vector<std::string>{"Engine error: "});
+    EXPECT_EQ(platform.boxes[0].text, "Another user deleted record");
+    EXPECT_TRUE(timerRunning());
+}
+
 }  // namespace
