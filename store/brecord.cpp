@@ -94,21 +94,25 @@ void BRecord::setLazySource(const std::shared_ptr<store_detail::RowSource>& sour
     if (lazy_ != source)
         lazy_ = source;
     loadedMask_ = lazy_ ? loadedMask : ~std::uint64_t{0};
+    pageMask_ = loadedMask_;
 }
 
 Retcode BRecord::ensureLoaded(unsigned fieldNo) const
 {
     const std::uint64_t bit = std::uint64_t{1} << (fieldNo - 1);
-    if ((loadedMask_ & bit) || !lazy_)
+    if ((pageMask_ & bit) || !lazy_)
         return stOk;
-    std::uint64_t missing = ~loadedMask_;
-    if (values_.size() < 64)
-        missing &= (std::uint64_t{1} << values_.size()) - 1;
-    const Retcode r = lazy_->fetchMissing(values_, missing, fieldNo - 1);
-    if (r != stOk)
-        return r;
-    lazy_.reset();
-    loadedMask_ = ~std::uint64_t{0};
+    if (!(loadedMask_ & bit)) {
+        std::uint64_t missing = ~loadedMask_;
+        if (values_.size() < 64)
+            missing &= (std::uint64_t{1} << values_.size()) - 1;
+        if (Retcode r = lazy_->fetchMissing(values_, missing, fieldNo - 1); r != stOk)
+            return r;
+        loadedMask_ = ~std::uint64_t{0};
+    } else {
+        lazy_->want(fieldNo - 1);
+    }
+    pageMask_ |= bit;
     return stOk;
 }
 
@@ -119,8 +123,6 @@ Retcode BRecord::loadAll() const
     for (unsigned f = 1; f <= values_.size(); ++f)
         if (!(loadedMask_ & (std::uint64_t{1} << (f - 1))))
             return ensureLoaded(f);
-    lazy_.reset();
-    loadedMask_ = ~std::uint64_t{0};
     return stOk;
 }
 
@@ -286,7 +288,7 @@ Retcode BRecord::clear()
     for (Value& v : values_)
         v = Value{};
     lazy_.reset();
-    loadedMask_ = ~std::uint64_t{0};
+    loadedMask_ = pageMask_ = ~std::uint64_t{0};
     return status = stOk;
 }
 

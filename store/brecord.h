@@ -77,4 +77,7 @@ private:
     mutable std::vector<Value> values_;
     mutable std::shared_ptr<store_detail::RowSource> lazy_;
     mutable std::uint64_t loadedMask_ = ~std::uint64_t{0};
+    // The fields the page that filled this record carried; reading another one tells the
+    // source, so that the next page carries it too.
+    mutable std::uint64_t pageMask_ = ~std::uint64_t{0};
 };

@@ -22,7 +22,7 @@ public:
 
     Retcode fetchMissing(std::vector<BRecord::Value>& values, std::uint64_t missing, unsigned askedField) override
     {
-        *wanted_ |= std::uint64_t{1} << askedField;
+        want(askedField);
         Key key;
         if (!table_->attached() || !table_->keyOf(values, key))
             return stCursorNotOpen;
@@ -37,6 +37,8 @@ public:
                 values[f] = std::move(row[f]);
         return stOk;
     }
+
+    void want(unsigned field) override { *wanted_ |= std::uint64_t{1} << field; }
 
 private:
     std::shared_ptr<SqliteTable> table_;

@@ -16,8 +16,10 @@ constexpr std::uint32_t nfsMagic = 0x6969;
 constexpr std::uint32_t smb2Magic = 0xFE534D42;
 constexpr std::uint32_t cifsMagic = 0xFF534D42;
 
+}  // namespace
+
 // Mount options that turn locking between machines off (or keep it on this machine).
-bool optionsLackLocking(const std::string& options)
+bool mountOptionsLackLocking(const std::string& options)
 {
     std::stringstream in(options);
     std::string opt;
@@ -26,8 +28,6 @@ bool optionsLackLocking(const std::string& options)
             return true;
     return false;
 }
-
-}  // namespace
 
 bool mountLacksLocking(const std::string& dir)
 {
@@ -55,7 +55,7 @@ bool mountLacksLocking(const std::string& dir)
         }
         std::string fstype, source, superOpts;
         fields >> fstype >> source >> superOpts;
-        if (optionsLackLocking(mountOpts) || optionsLackLocking(superOpts))
+        if (mountOptionsLackLocking(mountOpts) || mountOptionsLackLocking(superOpts))
             return true;
     }
     return false;

@@ -7,5 +7,7 @@
 namespace store_detail {
 
 bool mountLacksLocking(const std::string& dir);
+// Whether a comma-separated list of mount options turns locking between machines off.
+bool mountOptionsLackLocking(const std::string& options);
 
 }  // namespace store_detail

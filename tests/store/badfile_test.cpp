@@ -259,3 +259,21 @@ TEST(BadFile, StatusTexts)
 }
 
 }  // namespace
+
+#include "store/netmount.h"
+
+namespace {
+
+TEST(BadFile, MountOptionsWithoutLockingBetweenMachines)
+{
+    using store_detail::mountOptionsLackLocking;
+    EXPECT_TRUE(mountOptionsLackLocking("rw,relatime,vers=3,nolock,proto=tcp"));
+    EXPECT_TRUE(mountOptionsLackLocking("rw,vers=4.2,local_lock=flock"));
+    EXPECT_TRUE(mountOptionsLackLocking("rw,local_lock=all"));
+    EXPECT_TRUE(mountOptionsLackLocking("rw,vers=3.1.1,nobrl,cache=strict"));
+    EXPECT_FALSE(mountOptionsLackLocking("rw,vers=4.2,local_lock=none,addr=10.0.0.1"));
+    EXPECT_FALSE(mountOptionsLackLocking("rw,relatime"));
+    EXPECT_FALSE(mountOptionsLackLocking("rw,nolocking_ok"));
+}
+
+}  // namespace

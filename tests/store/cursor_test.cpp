@@ -308,3 +308,44 @@ TEST(Cursor, KeyAndRuleViolationsChangeNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cursor, FieldsReadFromRowToRowComeRightWhileThePagesLearnThem)
+{
+    TableDir t;
+    std::vector<CardRow> rows;
+    for (int i = 1; i <= 600; ++i) {
+        CardRow r = cardsNumbered({i})[0];
+        r.city = "C" + std::to_string(i);
+        r.notes = "N" + std::to_string(i);
+        r.title = "T" + std::to_string(i);
+        rows.push_back(r);
+    }
+    t.addCards(rows);
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    const std::pair<unsigned, const char*> fields[] = {{3, "S"}, {7, "C"}, {11, "N"}, {12, "T"}, {2, "F"}};
+    int i = 0;
+    for (bool forward : {true, false}) {
+        forward ? cur.gotoBegin() : cur.gotoEnd();
+        while ((forward ? cur.gotoNext() : cur.gotoPrev()) == stOk) {
+            ASSERT_EQ(cur.getRecord(), stOk);
+            std::int32_t no = 0;
+            int blank = 0;
+            cur.ownRecord->getField(1, no, blank);
+            // Row by row, ever more fields are read, in changing order.
+            const int count = std::min(5, 1 + i / 100);
+            for (int k = 0; k < count; ++k) {
+                const auto& [field, prefix] = fields[(i + k) % 5];
+                char buf[64];
+                ASSERT_EQ(cur.ownRecord->getField(field, buf, sizeof buf, blank), stOk);
+                ASSERT_EQ(std::string(buf), prefix + std::to_string(no)) << "row " << no << " field " << field;
+            }
+            ++i;
+        }
+    }
+    EXPECT_EQ(i, 1200);
+}
+
+}  // namespace
