@@ -150,6 +150,23 @@ TEST_F(EditCardTest, TwoDefaultRowsShowTheLastAndStoreTheFirst)
     EXPECT_EQ(tables.cards()[0].tel, "555-0001");
     EXPECT_EQ(tables.telsText(), "1/7 555-0001 v Home Y | 1/8 555-0801 v  Y | 2/7 555-0002 f Fax Y | "
                                  "4/7 555-0004 v Old N | 5/8 555-0805 o  N");
+
+    // The first of them deleted, the default line brought back by editing the second:
+    // field 5 takes the live default, never the number of a row that goes at OK.
+    placeOn(7);
+    const int again = runCardDialog(1, [this](TCardDialog& d) {
+        select(d, 0);
+        click(d, TCardDialog::idDeleteEntry);
+        EXPECT_EQ(d.controlText(TCardDialog::idDefaultLine), "");
+        select(d, 0);
+        platform.scriptNextModal(telNoInput(nullptr, nullptr, 0));
+        click(d, TCardDialog::idEditEntry);
+        EXPECT_EQ(d.controlText(TCardDialog::idDefaultLine), lineOf("555-0002", 'f', "Fax"));
+        click(d, wk::idOk);
+    });
+    EXPECT_EQ(again, wk::idOk);
+    EXPECT_EQ(tables.cards()[0].tel, "555-0002");
+    EXPECT_EQ(tables.telsText(), "1/8 555-0801 v  Y | 2/7 555-0002 f Fax Y | 4/7 555-0004 v Old N | 5/8 555-0805 o  N");
 }
 
 TEST_F(EditCardTest, NoSelectedLineReachesNoEntry)
