@@ -1,6 +1,8 @@
 #include "search/telbookscan.h"
 
 #include "store/bcursor.h"
+#include "store/brecord.h"
+#include "store/schema.h"
 #include "store/telno.h"
 
 bool scanCardEntries(BCursor& telCursor, std::int32_t cardNo, const StatusCheck& check,
@@ -14,6 +16,12 @@ bool scanCardEntries(BCursor& telCursor, std::int32_t cardNo, const StatusCheck&
             return false;
         if (!check(telCursor.getRecord()))
             return false;
+        // Only the card's own rows are worth a whole entry.
+        std::int32_t owner = 0;
+        int blank = 0;
+        telCursor.ownRecord->getField(schema::tfCardNo, owner, blank);
+        if (owner != cardNo)
+            continue;
         TTelNo entry;
         entry.readRecord(*telCursor.ownRecord);
         if (entry.cardNo == cardNo)
