@@ -257,11 +257,14 @@ Retcode SqliteTable::prepareStatements()
             return r;
     search_ = std::vector<Statement>(keyCount());
     for (std::size_t n = 1; n <= keyCount(); ++n) {
-        std::string prefix, order;
-        for (std::size_t i = 0; i < n; ++i)
+        // The first n key fields, compared as a row value so that the primary key serves.
+        std::string prefix, params;
+        for (std::size_t i = 0; i < n; ++i) {
             prefix += (i ? ", " : "") + quoted(info_->fields[info_->keyFields[i]].name);
-        std::string sql = "SELECT " + keyList() + " FROM " + table_ + " WHERE (" + prefix + ") = (" +
-                          keyParams(1).substr(0, n * 4 - 2) + ") ORDER BY " + keyList() + " LIMIT 1";
+            params += (i ? ", ?" : "?") + std::to_string(i + 1);
+        }
+        const std::string sql = "SELECT " + keyList() + " FROM " + table_ + " WHERE (" + prefix + ") = (" + params +
+                                ") ORDER BY " + keyList() + " LIMIT 1";
         if (Retcode r = prepare(search_[n - 1], sql); r != stOk)
             return r;
     }
