@@ -6,6 +6,11 @@
 #include "winkit/listbox.h"
 #include "winkit/platform.h"
 
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
 THitsDialog::THitsDialog(QWidget* parent, const char* resourceName, BEngine* engine, BCursor* cursor,
                          char letter, std::int16_t fieldNo)
     : TStoreDialog(parent, resourceName, engine), letter(letter), fieldNo(fieldNo), cursor(cursor)
@@ -23,27 +28,48 @@ std::string THitsDialog::kindWord(std::int16_t fieldNo)
     }
 }
 
+namespace {
+
+struct Hit {
+    QString text;
+    std::string value;
+    std::int32_t cardNo;
+};
+
+// Adds the hits in the list box's own order (case-insensitive, equal lines in the order
+// met) at once: sorting first and appending is far cheaper than a sorted insert per line
+// on a large table.
+void addInListOrder(wk::ListBox& list, std::vector<Hit>& hits)
+{
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
+    });
+    for (const Hit& h : hits)
+        list.insertString(h.value, -1, h.cardNo);
+}
+
+}  // namespace
+
 void THitsDialog::setupWindow()
 {
     wk::ListBox* list = listBox(idList);
     if (!list)
         return;
-    std::int32_t hits = 0;
     // Each line keeps its own card number: the list is sorted, and equal names stand
     // for different cards.
-    const bool complete = scanInitials(
-        *cursor, letter, static_cast<unsigned>(fieldNo), dialogCheck(),
-        [&](const std::string& value, std::int32_t cardNo) {
-            ++hits;
-            if (!firstHit)
-                firstHit = cardNo;
-            list->addString(value, cardNo);
-        });
+    std::vector<Hit> hits;
+    const bool complete = scanInitials(*cursor, letter, static_cast<unsigned>(fieldNo), dialogCheck(),
+                                       [&](const std::string& value, std::int32_t cardNo) {
+                                           if (!firstHit)
+                                               firstHit = cardNo;
+                                           hits.push_back({QString::fromStdString(value), value, cardNo});
+                                       });
+    addInListOrder(*list, hits);
     if (!complete)
         return;
     const std::string word = kindWord(fieldNo);
     setCaption("Hit List - " + word);
-    setControlText(idStatusLine, std::to_string(hits) + ", " + word + " Found...");
+    setControlText(idStatusLine, std::to_string(hits.size()) + ", " + word + " Found...");
     if (list->count() > 0)
         list->setSelIndex(0);
     focusControl(idList);

@@ -167,6 +167,29 @@ TEST_F(HitsTest, CancelChangesNothing)
     EXPECT_EQ(shown(), 2);
 }
 
+class MixedCaseHitsTest : public HitsBase {};
+
+TEST_F(MixedCaseHitsTest, LinesComeInTheListBoxsOwnOrder)
+{
+    const std::vector<std::string> names{"smith", "Stone", "SMITH", "Smith", "s\xc3\xa1nchez", "Sanchez",
+                                         "stone", "S", "Smithson", "s-t", "S t"};
+    std::vector<CardRow> cards;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cards.push_back(cardRow(static_cast<std::int32_t>(i + 1), "X", names[i]));
+    tables.addCards(cards);
+    openWindow();
+    checkRadio(TCardsWindow::idBySurname);
+    // What a sorted list box makes of the same lines added in table order.
+    wk::ListBox expected(nullptr, true);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        expected.addString(names[i], static_cast<std::int64_t>(i + 1));
+    ctrlPress('s', [&](wk::Dialog& d) {
+        ASSERT_EQ(listLines(list(d)), listLines(&expected));
+        for (int i = 0; i < expected.count(); ++i)
+            EXPECT_EQ(list(d)->itemData(i), expected.itemData(i)) << i;
+    });
+}
+
 class EmptyHitsTest : public HitsBase {};
 
 TEST_F(EmptyHitsTest, AnEmptyTableIsReportedAndTheListStaysUsable)
