@@ -89,10 +89,10 @@ TEST_F(HitsTest, KindWordFollowsTheRadioButton)
         EXPECT_EQ(list(d)->count(), 0);
         EXPECT_EQ(d.caption(), "Hit List - First Names");
         EXPECT_EQ(d.controlText(Hits::idStatusLine), "0, First Names Found...");
-        // The list has the focus and no selection, so OK is disabled; OK reached
-        // another way (Enter) still finds no card.
+        // The list has the focus and no selection, so OK is disabled; Enter still
+        // reaches OK, which finds no card.
         EXPECT_FALSE(d.isControlEnabled(1));
-        d.cmOk();
+        QTest::keyClick(list(d), Qt::Key_Return);
         EXPECT_FALSE(d.hasEnded());
         clickButton(d, Hits::idHelp);
     });

@@ -4,6 +4,8 @@
 #include "store/telno.h"
 #include "tests/search/searchfixture.h"
 
+#include <QTest>
+
 #include <cstdio>
 
 namespace {
@@ -76,6 +78,21 @@ TEST_F(TelBookTest, ACardWithNoEntriesShowsAnEmptyList)
         EXPECT_EQ(d.controlText(TelBook::idDefaultLine), "");
     });
     EXPECT_TRUE(ran);
+}
+
+TEST_F(TelBookTest, EnterAndEscapeCloseIt)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith")});
+    tables.addTels({telRow(1, 1, "555", "v", "Home", true)});
+    openWindow();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        openBook([&](wk::Dialog& d) {
+            QTest::keyClick(d.listBox(TelBook::idList), key);
+            EXPECT_TRUE(d.hasEnded()) << key;
+        });
+    }
+    EXPECT_EQ(platform.modalRuns.size(), 2u);
+    EXPECT_EQ(shown(), 1);
 }
 
 TEST_F(TelBookTest, AnEmptyTelephoneTableIsReportedOnceAndTheDialogCloses)
