@@ -241,7 +241,7 @@ void benchTables(const std::string& dir, long cards)
         });
         report("hits list walk, surnames 's'", a, b, std::to_string(ours), std::to_string(theirs));
         long listed = 0;
-        const double c = bestMs(1, [&] {
+        const double c = bestMs(fullRuns, [&] {
             THitsDialog dialog(nullptr, "HITS_DLG", &engine, &scan, 's', 3);
             dialog.execute();
             listed = dialog.listBox(THitsDialog::idList)->count();
@@ -282,7 +282,7 @@ void benchTables(const std::string& dir, long cards)
         report("  (store walk of TEL alone)", f, g, std::to_string(rows), std::to_string(sqlRows));
         tel.close();
         std::string listed;
-        const double c = bestMs(1, [&] {
+        const double c = bestMs(fullRuns, [&] {
             TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &engine, &database, cardNo);
             dialog.execute();
             listed = std::to_string(dialog.listBox(TTelBookDialog::idList)->count());
