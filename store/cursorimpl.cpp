@@ -374,13 +374,22 @@ Retcode CursorImpl::searchIndex(const BRecord& rec, int mode, int n)
             return stOk;
         }
     }
-    if (Retcode r = table_->searchPrefix(rec.values(), n, key, found); r != stOk)
-        return r;
+    try {
+        if (Retcode r = table_->searchPage(rec.values(), n, found_, found); r != stOk)
+            return r;
+    } catch (const std::bad_alloc&) {
+        return stOutOfMemory;
+    }
     if (!found)
         return stRecordNotFound;
+    // The row found becomes the page, so that getRecord needs no second query.
+    std::swap(page_, found_);
+    page_.refreshStamp = refreshStamp_;
+    page_.ownWriteStamp = table_->ownWrites();
     pos_ = Pos::onRow;
-    key_ = key;
-    rowInPage_ = false;
+    key_ = page_.keys.front();
+    row_ = 0;
+    rowInPage_ = true;
     return stOk;
 }
 

@@ -58,6 +58,7 @@ private:
     Pos pos_ = Pos::beforeFirst;
     Key key_{};
     RowPage page_;
+    RowPage found_;   // where searchIndex reads, so that a miss leaves page_ alone
     std::size_t row_ = 0;   // the current row's index in the page, when rowInPage_
     bool rowInPage_ = false;
 

@@ -263,7 +263,7 @@ Retcode SqliteTable::prepareStatements()
             prefix += (i ? ", " : "") + quoted(info_->fields[info_->keyFields[i]].name);
             params += (i ? ", ?" : "?") + std::to_string(i + 1);
         }
-        const std::string sql = "SELECT " + keyList() + " FROM " + table_ + " WHERE (" + prefix + ") = (" + params +
+        const std::string sql = "SELECT " + cols + " FROM " + table_ + " WHERE (" + prefix + ") = (" + params +
                                 ") ORDER BY " + keyList() + " LIMIT 1";
         if (Retcode r = prepare(search_[n - 1], sql); r != stOk)
             return r;
@@ -365,22 +365,8 @@ SqliteTable::PageStatements* SqliteTable::pageStatements(std::uint64_t mask, Ret
     return pages_.emplace(mask, std::move(ps)).first->second.get();
 }
 
-Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward)
+int SqliteTable::readRows(sqlite3_stmt* st, RowPage& page) const
 {
-    if (!attached_)
-        return stCursorNotOpen;
-    for (unsigned f : info_->keyFields)
-        mask |= std::uint64_t{1} << f;
-    Retcode status = stOk;
-    PageStatements* ps = pageStatements(mask, status);
-    if (!ps)
-        return status;
-    page.reset(mask, info_->fields.size());
-    const Statement& s = forward ? (from ? ps->forwardFrom : ps->forwardAll) : (from ? ps->backwardFrom : ps->backwardAll);
-    StatementUse use(s);
-    sqlite3_stmt* st = use.get();
-    if (from)
-        bindKey(st, *from);
     std::vector<bool> numberSlot;
     std::vector<int> keyOfSlot;
     for (unsigned f : page.heldFields) {
@@ -426,6 +412,26 @@ Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from
         }
         page.keys.push_back(k);
     }
+    return rc;
+}
+
+Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward)
+{
+    if (!attached_)
+        return stCursorNotOpen;
+    for (unsigned f : info_->keyFields)
+        mask |= std::uint64_t{1} << f;
+    Retcode status = stOk;
+    PageStatements* ps = pageStatements(mask, status);
+    if (!ps)
+        return status;
+    page.reset(mask, info_->fields.size());
+    const Statement& s = forward ? (from ? ps->forwardFrom : ps->forwardAll) : (from ? ps->backwardFrom : ps->backwardAll);
+    StatementUse use(s);
+    sqlite3_stmt* st = use.get();
+    if (from)
+        bindKey(st, *from);
+    const int rc = readRows(st, page);
     if (rc != SQLITE_DONE) {
         page.reset(mask, info_->fields.size());
         return statusFromSqlite(rc);
@@ -506,11 +512,13 @@ Retcode SqliteTable::anyRow(bool& any)
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(rc);
 }
 
-Retcode SqliteTable::searchPrefix(const Values& values, int n, Key& key, bool& found)
+Retcode SqliteTable::searchPage(const Values& values, int n, RowPage& page, bool& found)
 {
     found = false;
     if (!attached_)
         return stCursorNotOpen;
+    const std::size_t fields = info_->fields.size();
+    page.reset(fields >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fields) - 1, fields);
     StatementUse use(search_[static_cast<std::size_t>(n - 1)]);
     for (int i = 0; i < n; ++i) {
         const auto& v = values[info_->keyFields[static_cast<std::size_t>(i)]];
@@ -518,14 +526,18 @@ Retcode SqliteTable::searchPrefix(const Values& values, int n, Key& key, bool& f
             return stOk;   // a blank key field matches nothing
         sqlite3_bind_int64(use.get(), i + 1, v.number);
     }
-    const int rc = sqlite3_step(use.get());
-    if (rc == SQLITE_DONE)
-        return stOk;
-    if (rc != SQLITE_ROW)
+    const int rc = readRows(use.get(), page);
+    if (rc != SQLITE_DONE) {
+        page.reset(page.mask, fields);
         return statusFromSqlite(rc);
-    key = Key{};
-    for (std::size_t i = 0; i < keyCount(); ++i)
-        key[i] = sqlite3_column_int64(use.get(), static_cast<int>(i));
+    }
+    if (page.rows() == 0)
+        return stOk;
+    // The page holds exactly the row found, whole.
+    page.loInfinite = page.hiInfinite = false;
+    page.loInclusive = page.hiInclusive = true;
+    page.lo = page.hi = page.keys.front();
+    page.filled = true;
     found = true;
     return stOk;
 }

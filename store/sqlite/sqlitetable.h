@@ -55,8 +55,8 @@ public:
     Retcode fetchRow(const Key& key, Values& values, bool& found);
     Retcode exists(const Key& key, bool& found);
     Retcode anyRow(bool& any);
-    // The first row whose first n key fields equal values'.
-    Retcode searchPrefix(const Values& values, int n, Key& key, bool& found);
+    // The first row whose first n key fields equal values', whole, as a page of one row.
+    Retcode searchPage(const Values& values, int n, RowPage& page, bool& found);
 
     Retcode insert(const Values& values);
     // Replaces the row at oldKey inside one write transaction; stRecordDeleted when gone.
@@ -76,6 +76,8 @@ private:
     Retcode readLayout(const std::string& fileName);
     Retcode prepareStatements();
     PageStatements* pageStatements(std::uint64_t mask, Retcode& status);
+    // Steps st to its end, appending each row (columns: page.heldFields) to page.
+    int readRows(sqlite3_stmt* st, RowPage& page) const;
     void bindKey(sqlite3_stmt* st, const Key& key, int first = 1) const;
     void bindValues(sqlite3_stmt* st, const Values& values, int first = 1) const;
     Retcode stepDone(const Statement& s);
