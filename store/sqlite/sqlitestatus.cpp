@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace store_detail {
 
 namespace {
@@ -51,10 +53,17 @@ constexpr Mapping primaryMap[] = {
     {SQLITE_INTERRUPT, 206},
 };
 
+// Operating-system errors under SQLITE_IOERR that mean "no room".
+constexpr int noRoomErrnos[] = {ENOSPC, EDQUOT, EFBIG};
+
 }  // namespace
 
-Retcode statusFromSqlite(int rc)
+Retcode statusFromSqlite(int rc, int systemErrno)
 {
+    if ((rc & 0xff) == SQLITE_IOERR)
+        for (int e : noRoomErrnos)
+            if (systemErrno == e)
+                return stDiskFull;
     for (const auto& m : extendedMap)
         if (m.rc == rc)
             return m.status;

@@ -542,11 +542,24 @@ Retcode SqliteTable::searchPage(const Values& values, int n, RowPage& page, bool
     return stOk;
 }
 
+// The operating system's error behind the last failure: the connection's, or, when a
+// commit failed writing the table file, that file's own.
+int SqliteTable::lastErrno() const
+{
+    if (!db())
+        return 0;
+    int e = sqlite3_system_errno(db());
+    if (e == 0)
+        sqlite3_file_control(db(), schema_.c_str(), SQLITE_FCNTL_LAST_ERRNO, &e);
+    return e;
+}
+
 Retcode SqliteTable::stepDone(const Statement& s)
 {
     const int rc = sqlite3_step(s.get());
+    const int systemErrno = rc == SQLITE_DONE || rc == SQLITE_ROW ? 0 : lastErrno();
     sqlite3_reset(s.get());
-    return rc == SQLITE_DONE || rc == SQLITE_ROW ? Retcode{stOk} : statusFromSqlite(rc);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? Retcode{stOk} : statusFromSqlite(rc, systemErrno);
 }
 
 // Every write takes the write lock at its start (BEGIN IMMEDIATE): a plain BEGIN that
@@ -586,7 +599,7 @@ Retcode SqliteTable::insert(const Values& values)
         StatementUse use(insert_);
         bindValues(use.get(), values);
         const int rc = sqlite3_step(use.get());
-        r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()));
+        r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()), lastErrno());
     }
     if (r != stOk) {
         rollback();
@@ -611,7 +624,7 @@ Retcode SqliteTable::update(const Key& oldKey, const Values& values)
         bindValues(use.get(), values);
         bindKey(use.get(), oldKey, static_cast<int>(values.size()) + 1);
         const int rc = sqlite3_step(use.get());
-        r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()));
+        r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()), lastErrno());
     }
     if (r != stOk) {
         rollback();
@@ -633,7 +646,7 @@ Retcode SqliteTable::remove(const Key& key, bool& rowsAfter)
         StatementUse use(delete_);
         bindKey(use.get(), key);
         const int rc = sqlite3_step(use.get());
-        r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()));
+        r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()), lastErrno());
         if (r == stOk && sqlite3_changes(db()) == 0)
             r = stRecordDeleted;
     }

@@ -81,6 +81,7 @@ private:
     void bindKey(sqlite3_stmt* st, const Key& key, int first = 1) const;
     void bindValues(sqlite3_stmt* st, const Values& values, int first = 1) const;
     Retcode stepDone(const Statement& s);
+    int lastErrno() const;
     Retcode beginWrite();
     Retcode commit();
     void rollback();
