@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store_detail {
@@ -18,7 +19,19 @@ Retcode RecordLocks::ensureOpen()
         return stOk;
     // CLOEXEC: a child process must not keep our locks alive. NOFOLLOW: a planted link
     // must not make us create or lock some other file.
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    if (fd_ >= 0) {
+        // Whoever may write the table must be able to lock its rows, whatever our umask:
+        // the new lock file takes the table file's permission bits.
+        struct stat table{};
+        const std::string tablePath = path_.substr(0, path_.size() - lockSuffixLength);
+        if (::stat(tablePath.c_str(), &table) == 0)
+            ::fchmod(fd_, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+        return stOk;
+    }
+    if (errno == EEXIST)
+        fd_ = ::open(path_.c_str(), flags);
     return fd_ >= 0 ? stOk : stLockFileError;
 }
 

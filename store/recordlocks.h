@@ -10,7 +10,7 @@
 //
 // Limits: a lock cannot name its holder; relocking a byte on one descriptor is a no-op,
 // so this class counts what the session holds; every user of the tables needs write
-// access to the lock file; on a network filesystem they work only where the mount gives
+// access to the lock file (a new one takes the table file's permission bits); on a network filesystem they work only where the mount gives
 // locking between machines (the store refuses nolock/local_lock/nobrl mounts at open);
 // the cost grows with the number of locks held (fine for a handful).
 #pragma once
@@ -25,7 +25,9 @@ namespace store_detail {
 
 class RecordLocks {
 public:
+    // lockPath is the table's path with ".lck" appended.
     explicit RecordLocks(std::string lockPath) : path_(std::move(lockPath)) {}
+    static constexpr std::size_t lockSuffixLength = 4;
     ~RecordLocks();
     RecordLocks(const RecordLocks&) = delete;
     RecordLocks& operator=(const RecordLocks&) = delete;

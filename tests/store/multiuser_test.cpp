@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool onCard(BCursor& cur, std::int32_t cardNo)
@@ -193,6 +195,21 @@ TEST(MultiUser, UnusableLockFileIsReportedAndNothingIsWritten)
     EXPECT_EQ(cur.updateRec(cur.ownRecord), stLockFileError);
     EXPECT_EQ(cur.deleteRec(), stLockFileError);
     EXPECT_EQ(t.cardsText(), "10 F10 S10");
+}
+
+TEST(MultiUser, NewLockFileIsWritableByWhoeverMayWriteTheTable)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10}));
+    namespace fs = std::filesystem;
+    fs::permissions(t.cardsPath, fs::perms(0664));   // a table shared with the group
+    const mode_t oldMask = umask(022);
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    ASSERT_TRUE(onCard(cur, 10));
+    EXPECT_GT(cur.lockRecord(), 0);
+    umask(oldMask);
+    EXPECT_EQ(fs::status(t.cardsPath + ".lck").permissions() & fs::perms::all, fs::perms(0664));
 }
 
 TEST(MultiUser, PeerDrawsTheNextCardNumber)
