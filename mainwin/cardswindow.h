@@ -84,6 +84,11 @@ public:
         refreshPeriodMs = 1000,
     };
 
+protected:
+    // Escape is no command here: the card file closes by Exit or the window frame only,
+    // never by a stray key.
+    void reject() override {}
+
 private:
     void bindResponses();
     void showFirstCard();

@@ -80,6 +80,15 @@ TEST_F(CommandsTest, FileExitDoesTheSame)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(CommandsTest, EscapeLeavesTheWindowOpenAndTheFrameClosesIt)
+{
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(timerRunning());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(CommandsTest, WindowFrameAndMenuBar)
 {
     const Qt::WindowFlags flags = window->windowFlags();
