@@ -11,8 +11,7 @@ build="$top/build"
 if [ "${1:-}" = "--sanitize" ]; then
     flags+=(-DRINGLORE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
     build="$top/build-asan"
-    # Qt and fontconfig keep caches for the life of the process; leaks are not looked for.
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 BUILD_DIR="$build" "$top/scripts/build.sh" "${flags[@]}"
