@@ -402,6 +402,9 @@ Retcode CursorImpl::setToCursor(const CursorImpl& other)
     pos_ = other.pos_;
     key_ = other.key_;
     rowInPage_ = false;
+    // The other cursor may have seen rows since this one's page was read (it refreshed,
+    // this one did not): a page older than its row would call that row deleted.
+    page_.filled = false;
     return stOk;
 }
 

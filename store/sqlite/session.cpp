@@ -103,7 +103,11 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
 
     const auto slash = canonical.rfind('/');
     const std::string dir = canonical.substr(0, slash == 0 ? 1 : slash);
-    const std::string fileName = canonical.substr(slash + 1);
+    // The name the caller gave decides which table the file must hold, so that a link
+    // named TEL.DB to a file of another name still opens as the telephone table.
+    const std::string given = path;
+    const auto givenSlash = given.rfind('/');
+    const std::string fileName = givenSlash == std::string::npos ? given : given.substr(givenSlash + 1);
     if (mountLacksLocking(dir))
         return stNoNetworkLocking;
     // Writing needs the file and, for the rollback journal, its directory.

@@ -350,14 +350,21 @@ SqliteTable::PageStatements* SqliteTable::pageStatements(std::uint64_t mask, Ret
         asc += (asc.empty() ? "" : ", ") + quoted(info_->fields[f].name);
         desc += (desc.empty() ? "" : ", ") + quoted(info_->fields[f].name) + " DESC";
     }
-    const std::string base = "SELECT " + cols + " FROM " + table_;
+    // Only rows with whole-number keys: a key another program stored as text or a real
+    // (its CHECK rules switched off) has no place in the cursor's key order, and walking
+    // onto it would send the next page back to an earlier row for ever.
+    std::string integral;
+    for (unsigned f : info_->keyFields)
+        integral += (integral.empty() ? "" : " AND ") + std::string("typeof(") + quoted(info_->fields[f].name) +
+                    ") = 'integer'";
+    const std::string base = "SELECT " + cols + " FROM " + table_ + " WHERE " + integral;
     const std::string key = "(" + keyList() + ")";
     const std::string limit = " LIMIT " + std::to_string(pageRows);
-    status = prepare(ps->forwardFrom, base + " WHERE " + key + " > (" + keyParams(1) + ") ORDER BY " + asc + limit);
+    status = prepare(ps->forwardFrom, base + " AND " + key + " > (" + keyParams(1) + ") ORDER BY " + asc + limit);
     if (status == stOk)
         status = prepare(ps->forwardAll, base + " ORDER BY " + asc + limit);
     if (status == stOk)
-        status = prepare(ps->backwardFrom, base + " WHERE " + key + " < (" + keyParams(1) + ") ORDER BY " + desc + limit);
+        status = prepare(ps->backwardFrom, base + " AND " + key + " < (" + keyParams(1) + ") ORDER BY " + desc + limit);
     if (status == stOk)
         status = prepare(ps->backwardAll, base + " ORDER BY " + desc + limit);
     if (status != stOk)

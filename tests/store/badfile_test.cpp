@@ -177,6 +177,23 @@ Retcode openStatusAsUser(const std::string& dir, const std::string& path)
     return r;
 }
 
+TEST(BadFile, LinkedTablesOpenByTheNameGiven)
+{
+    TableDir t;
+    const std::string realTel = t.dir + "/shared-phones.db";
+    fs::rename(t.telPath, realTel);
+    fs::create_symlink(realTel, t.telPath);
+    const std::string linkedCards = t.dir + "/FRIENDS.DB";
+    fs::create_symlink(t.cardsPath, linkedCards);
+    StoreSession s;
+    BCursor tel(&s.db, t.telPath.c_str(), 0, 0);
+    EXPECT_EQ(tel.status, stOk);
+    BCursor cards(&s.db, linkedCards.c_str(), 0, 0);
+    EXPECT_EQ(cards.status, stOk);
+    BCursor dir(&s.db, t.dir.c_str(), 0, 0);
+    EXPECT_EQ(dir.status, stBadPath);
+}
+
 TEST(BadFile, ReadOnlyFileAndDirectory)
 {
     TableDir t;

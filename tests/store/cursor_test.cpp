@@ -154,6 +154,54 @@ TEST(Cursor, SetToCursorCopiesEndsRowsAndGaps)
     EXPECT_EQ(run(b, "R"), "30");
 }
 
+TEST(Cursor, SetToCursorOfARowOnlyTheOtherCursorHasSeen)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10, 30}));
+    StoreSession s;
+    BCursor a(&s.db, t.cardsPath.c_str(), 0, 0), b(&s.db, t.cardsPath.c_str(), 0, 0);
+    EXPECT_EQ(run(b, "N"), "10");   // b's page holds 10 and 30
+    execSql(t.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) VALUES (20, 'Twenty')");
+    a.refresh();
+    EXPECT_EQ(run(a, "S20"), "20");
+    ASSERT_EQ(b.setToCursor(&a), stOk);
+    EXPECT_EQ(run(b, "R N P"), "20 30 20");
+}
+
+// Another program may store keys the table's rules forbid (the sqlite3 tool with its
+// CHECK rules switched off); walking must still end, both ways.
+TEST(Cursor, WalksEndOverKeysStoredAsTextOrRealByAnotherProgram)
+{
+    TableDir t;
+    std::vector<CardRow> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.push_back(cardsNumbered({i})[0]);
+    t.addCards(rows);
+    ASSERT_EQ(sqlite3Tool(t.cardsPath, "PRAGMA ignore_check_constraints = 1;"
+                                       "INSERT INTO CARDS (CardNo, FirstName) VALUES ('abc', 'Text');"
+                                       "INSERT INTO CARDS (CardNo, FirstName) VALUES (1.5, 'Real');"
+                                       "INSERT INTO CARDS (CardNo, FirstName) VALUES (9999999999, 'Big');"),
+              0);
+    StoreSession s;
+    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    for (const char* way : {"forward", "backward"}) {
+        const bool forward = way[0] == 'f';
+        forward ? cur.gotoBegin() : cur.gotoEnd();
+        int steps = 0;
+        Retcode r;
+        std::string last;
+        while ((r = forward ? cur.gotoNext() : cur.gotoPrev()) == stOk && steps <= 1000) {
+            ++steps;
+            int blank = 0;
+            cur.getRecord();
+            cur.ownRecord->getField(1, last, blank);
+        }
+        EXPECT_EQ(r, forward ? stEndOfTable : stStartOfTable) << way;
+        EXPECT_EQ(steps, 301) << way;
+        EXPECT_EQ(last, forward ? "9999999999" : "1") << way;
+    }
+}
+
 TEST(Cursor, SearchIndexOnTelKeyPrefix)
 {
     TableDir t;
