@@ -2,6 +2,7 @@
 
 #include "app/selftest.h"
 #include "mainwin/cardswindow.h"
+#include "winkit/helpviewer.h"
 #include "winkit/pictures.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ int TCardsApp::run()
     armSelfTest(*mainWindow_);
     // A main window that ended in its set-up is not shown; there is nothing to wait for.
     status = mainWindow_->isVisible() ? QApplication::exec() : 0;
+    // The run ends with the main window; help opened from it goes with it.
+    wk::closeHelpViewer();
     mainWindow_.reset();
     return status;
 }

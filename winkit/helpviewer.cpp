@@ -17,6 +17,9 @@ HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window), browser_(new QTextBrows
 {
     setObjectName(QStringLiteral("helpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Help is a companion of the program's windows: an open viewer must not keep the
+    // program running once the main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Ringlore Help"));
     browser_->setOpenExternalLinks(true);
     browser_->setAccessibleName(QStringLiteral("Help text"));
