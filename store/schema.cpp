@@ -4,6 +4,8 @@
 #include "store/tablelayout.h"
 
 #include <sqlite3.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,8 +74,25 @@ Retcode createTableFile(const std::string& path, Table table)
     if (lstat(path.c_str(), &st) == 0)
         return stBadPath;
 
+    // The file is made here, never over another (O_EXCL), and SQLite is given a name it
+    // cannot read as a URI: this SQLite takes "file:..." as one, which would open
+    // whatever database the rest of the name points to.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST || errno == ELOOP)
+            return stBadPath;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return stFileNotFound;
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return stReadOnlyFile;
+        if (errno == ENOSPC || errno == EDQUOT)
+            return stDiskFull;
+        return errno == ENAMETOOLONG || errno == EISDIR ? Retcode{stBadPath} : Retcode{stIoError};
+    }
+    ::close(fd);
+    const std::string name = path[0] == '/' ? path : "./" + path;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
         const std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
                                 std::to_string(applicationId) + "; PRAGMA user_version = " +

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +95,27 @@ TEST(CreateTables, RefusesWhatIsNoTelephoneTableOrNoCardsPath)
     EXPECT_EQ(createTables(other.telPath, telExisted, error), stBadPath);   // the cards table cannot be TEL.DB
     EXPECT_EQ(createTables(other.dir + "/missing/CARDS.DB", telExisted, error), stFileNotFound) << error;
     EXPECT_NE(error.find("missing/CARDS.DB"), std::string::npos) << error;
+}
+
+// SQLite reads a name starting with "file:" as a URI; to the tool it is a file name like
+// any other, and the database the URI would name is left alone.
+TEST(CreateTables, ANameThatLooksLikeAUriIsAFileName)
+{
+    TableDir dir(false);
+    const std::string foreign = dir.dir + "/notes.db";
+    ASSERT_EQ(sqlite3Tool(foreign, "CREATE TABLE notes (line TEXT);"), 0);
+    const std::string foreignBytes = fileBytes(foreign);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.dir.c_str()), 0);
+    bool telExisted = true;
+    std::string error;
+    const Retcode rc = createTables("file:notes.db", telExisted, error);
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(rc, stOk) << error;
+    EXPECT_TRUE(fileBytes(foreign) == foreignBytes) << "the database the URI names was changed";
+    EXPECT_EQ(query(dir.dir + "/file:notes.db", "SELECT count(*) FROM CARDS;"), "0\n");
+    EXPECT_EQ(query(dir.telPath, "SELECT count(*) FROM TEL;"), "0\n");
 }
 
 TEST(FillTables, MakesPlausibleCardsThatKeepTheTablesRules)
