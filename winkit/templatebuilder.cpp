@@ -7,6 +7,7 @@
 #include "winkit/listbox.h"
 #include "winkit/pictures.h"
 #include "winkit/shadepanel.h"
+#include "winkit/tabstatic.h"
 #include "winkit/textlimit.h"
 
 #include <QButtonGroup>
@@ -228,7 +229,7 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
     const QString fieldName = !label.isEmpty() ? label : labelName(lastLabel);
 
     if (kind == QLatin1String("static")) {
-        auto* w = new QLabel(client);
+        auto* w = new TabStatic(client);
         w->setTextFormat(Qt::PlainText);
         w->setText(c.text);
         Qt::Alignment align = c.has("right")    ? Qt::AlignRight

@@ -3,8 +3,10 @@
 
 #include "winkit/listbox.h"
 #include "winkit/tabdelegate.h"
+#include "winkit/tabstatic.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QTextLayout>
 
 namespace {
@@ -84,6 +86,34 @@ TEST_F(ListBoxTest, EntryLinesLineUpInColumns)
     }
     EXPECT_DOUBLE_EQ(numberColumn[0], numberColumn[1]);
     EXPECT_DOUBLE_EQ(numberColumn[0], numberColumn[2]);
+}
+
+// First column, from the left, that holds ink darker than the background.
+int firstInk(const QImage& image)
+{
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+TEST_F(ListBoxTest, StaticTextExpandsTabsToTheListColumns)
+{
+    // The default line under a list shows a list line: its columns must be the list's.
+    wk::TabStatic line;
+    line.resize(400, 20);
+    const auto stops = wk::TabDelegate::tabPositions(line.font(), 400);
+    line.setText("\tW");
+    const int tabbed = firstInk(line.grab().toImage());
+    EXPECT_GE(tabbed, int(stops[0]) - 1);
+    EXPECT_LE(tabbed, int(stops[0]) + 3);
+    line.setText("\t\tW");
+    const int second = firstInk(line.grab().toImage());
+    EXPECT_GE(second, int(stops[1]) - 1);
+    EXPECT_LE(second, int(stops[1]) + 3);
+    line.setText("W");   // text without tabs is drawn as any static text
+    EXPECT_LE(firstInk(line.grab().toImage()), 3);
 }
 
 }  // namespace
