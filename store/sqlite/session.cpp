@@ -91,7 +91,9 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
 
     for (auto it = tables_.begin(); it != tables_.end();) {
         if (auto t = it->second.lock()) {
-            if (it->first == canonical) {
+            // A file moved into the place of the one attached is a new attachment; the
+            // cursors still on the old one keep it until they close.
+            if (it->first == canonical && !t->replaced()) {
                 table = t;
                 return stOk;
             }

@@ -20,6 +20,7 @@ constexpr Mapping extendedMap[] = {
     {SQLITE_IOERR_SHORT_READ, stCorruptFile},
     {SQLITE_CANTOPEN_ISDIR, stBadPath},
     {SQLITE_CANTOPEN_FULLPATH, stBadPath},
+    {SQLITE_READONLY_DBMOVED, stFileReplaced},
 };
 
 constexpr Mapping primaryMap[] = {

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -114,6 +115,11 @@ Retcode SqliteTable::attach(const std::string& fileName)
     if (rc != SQLITE_DONE)
         return statusFromSqlite(rc);
     attached_ = true;
+    struct stat st{};
+    if (::stat(path_.c_str(), &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
     if (Retcode r = readLayout(fileName); r != stOk)
         return r;
     if (Retcode r = prepareStatements(); r != stOk)
@@ -133,6 +139,12 @@ Retcode SqliteTable::attach(const std::string& fileName)
             return statusFromSqlite(s);
     }
     return stOk;
+}
+
+bool SqliteTable::replaced() const
+{
+    struct stat st{};
+    return ::stat(path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_;
 }
 
 Retcode SqliteTable::readLayout(const std::string& fileName)

@@ -34,6 +34,9 @@ public:
     // The session is gone: nothing more may reach it.
     void orphan() { session_ = nullptr; }
     bool attached() const { return attached_; }
+    // True when the path no longer names the file that was attached (another program
+    // moved a new file into its place, or removed it).
+    bool replaced() const;
 
     const std::string& path() const { return path_; }
     std::shared_ptr<const TableInfo> info() const { return info_; }
@@ -91,6 +94,7 @@ private:
     Session* session_;
     std::string schema_, path_;
     bool attached_ = false;
+    unsigned long long device_ = 0, inode_ = 0;
     std::shared_ptr<TableInfo> info_;
     std::string table_;   // "schema"."TABLE", quoted
     std::uint64_t ownWrites_ = 0;

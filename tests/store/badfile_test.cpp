@@ -194,6 +194,34 @@ TEST(BadFile, LinkedTablesOpenByTheNameGiven)
     EXPECT_EQ(dir.status, stBadPath);
 }
 
+// Another program moves a new file into the place of an open table (a restored backup):
+// a write to the old file is refused with its own status, and a cursor opened now
+// reads the new one.
+TEST(BadFile, FileReplacedWhileOpen)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({1, 2}));
+    StoreSession s;
+    BCursor old(&s.db, t.cardsPath.c_str(), 0, 0);
+    ASSERT_EQ(old.gotoNext(), stOk);
+    TableDir backup;
+    backup.addCards(cardsNumbered({7, 8, 9}));
+    fs::rename(backup.cardsPath, t.cardsPath);
+    const std::string bytes = fileBytes(t.cardsPath);
+
+    BRecord rec(&old);
+    rec.putField(1, std::int32_t{5});
+    rec.putField(2, "Lost");
+    EXPECT_EQ(old.insertRec(&rec), stFileReplaced);
+    BCursor now(&s.db, t.cardsPath.c_str(), 0, 0);
+    ASSERT_EQ(now.status, stOk);
+    EXPECT_EQ(now.getRecCount(), 3);
+    EXPECT_EQ(currentKey(now), "410");
+    now.gotoNext();
+    EXPECT_EQ(currentKey(now), "7");
+    EXPECT_TRUE(fileBytes(t.cardsPath) == bytes);
+}
+
 TEST(BadFile, ReadOnlyFileAndDirectory)
 {
     TableDir t;
@@ -264,7 +292,7 @@ TEST(BadFile, StatusTexts)
     EXPECT_EQ(e.getErrorMessage(250), "Internal error no: 250");
     EXPECT_EQ(e.getErrorMessage(251), "Undefined errorcode");
     EXPECT_EQ(e.getErrorMessage(-1), "Undefined errorcode");
-    for (int code = stEngineNotOpen; code <= stTooManyTables; ++code)
+    for (int code = stEngineNotOpen; code <= stFileReplaced; ++code)
         EXPECT_NE(e.getErrorMessage(code), "Undefined errorcode") << code;
     BEngine other(static_cast<BEngineType>(1));
     EXPECT_FALSE(other.isOpen);
