@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace wk {
 
@@ -25,6 +28,21 @@ QMessageBox::Icon boxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// A box is as wide as its text, which can leave a longer caption (one that carries an
+// error code, say) cut short in the title bar: widen the box to show the caption whole.
+void fitCaption(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleBarExtras = 120;   // the frame's icon and buttons, and some air
+    const int width = std::min(QFontMetrics(titleFont).horizontalAdvance(caption) + titleBarExtras, 640);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 Platform& platform()
@@ -41,6 +59,7 @@ int DesktopPlatform::messageBox(QWidget* owner, const std::string& text, const s
     QMessageBox box(boxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, owner ? owner->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    fitCaption(box, box.windowTitle());
     if (buttons == Buttons::yesNo) {
         QPushButton* yes = box.addButton(QMessageBox::Yes);
         QPushButton* no = box.addButton(QMessageBox::No);

@@ -61,6 +61,23 @@ TEST_F(DesktopTest, MessageBoxShowsTextIconAndButtonsAndReturnsTheAnswer)
     EXPECT_EQ(seenIcon, QMessageBox::Critical);
 }
 
+TEST_F(DesktopTest, MessageBoxIsWideEnoughForItsCaption)
+{
+    // A short engine text under a caption that carries the code: the code must show.
+    wk::DesktopPlatform desktop;
+    const QString caption = "Engin Error [1001]";
+    int boxWidth = 0, captionWidth = 0;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        captionWidth = QFontMetrics(bold).horizontalAdvance(caption);
+        boxWidth = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    desktop.messageBox(nullptr, "Not found", caption.toStdString(), wk::Buttons::ok, wk::Icon::none);
+    EXPECT_GE(boxWidth, captionWidth + 100);
+}
+
 TEST_F(DesktopTest, ModalRunEndsWithEscapeAndWithOk)
 {
     wk::DesktopPlatform desktop;
