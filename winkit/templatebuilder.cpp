@@ -5,6 +5,7 @@
 #include "winkit/dialogunits.h"
 #include "winkit/dlgtemplate.h"
 #include "winkit/listbox.h"
+#include "winkit/mnemonicfilter.h"
 #include "winkit/pictures.h"
 #include "winkit/shadepanel.h"
 #include "winkit/tabstatic.h"
@@ -214,6 +215,7 @@ int TemplateBuilder::buildMenu()
         }
     }
     dialog_.menuBar_ = bar;
+    new MnemonicFilter(&dialog_);
     const int height = bar->sizeHint().height();
     return height;
 }

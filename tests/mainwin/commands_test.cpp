@@ -89,6 +89,21 @@ TEST_F(CommandsTest, EscapeLeavesTheWindowOpenAndTheFrameClosesIt)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(CommandsTest, AltLetterPressesTheButtonWhoseLetterAMenuTitleShares)
+{
+    // "&Find" shares its letter with "&File", "&Help" with the Help menu: each press of
+    // Alt and the letter runs the button, not only moves the focus or opens the menu.
+    QApplication::setActiveWindow(window.get());
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+        QTest::keyClick(window.get(), Qt::Key_H, Qt::AltModifier);
+    }
+    EXPECT_EQ(platform.modalRuns, (std::vector<std::string>{"FINDCARD_DLG", "FINDCARD_DLG"}));
+    EXPECT_EQ(platform.helpCalls.size(), 2u);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(timerRunning());
+}
+
 TEST_F(CommandsTest, WindowFrameAndMenuBar)
 {
     const Qt::WindowFlags flags = window->windowFlags();
