@@ -4,8 +4,13 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wk {
 
@@ -39,6 +44,15 @@ bool HelpViewer::open(const QString& path, const QString& topic)
             return false;
         browser_->setHtml(QString::fromUtf8(file.readAll()));
         path_ = path;
+    }
+    // Room after the last topic, so that it too can be scrolled to the top of the view
+    // instead of showing the end of the topic before it.
+    QTextFrame* root = browser_->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const int room = std::max(browser_->viewport()->height(), height());
+    if (format.bottomMargin() < room) {
+        format.setBottomMargin(room);
+        root->setFrameFormat(format);
     }
     topic_ = topic;
     browser_->scrollToAnchor(topic);

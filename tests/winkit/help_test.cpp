@@ -5,6 +5,7 @@
 #include "winkit/helpviewer.h"
 
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include <cstdlib>
@@ -61,6 +62,23 @@ TEST_F(HelpTest, ViewerOpensTheFileAtATopicAndIsReused)
         EXPECT_EQ(viewer->topic(), QString::number(context));
         EXPECT_TRUE(viewer->browser()->document()->toHtml().contains(
             QStringLiteral("name=\"%1\"").arg(context))) << context;
+    }
+}
+
+TEST_F(HelpTest, EveryTopicOpensAtTheTopOfTheView)
+{
+    // The last topic of the file too: its heading, not the end of the topic before it,
+    // is the first thing the reader sees.
+    setenv("RINGLORE_HELP", RINGLORE_HELP_SOURCE, 1);
+    const std::pair<int, const char*> topics[] = {
+        {1001, "Adding and editing a card"}, {1009, "Entering a telephone number"},
+        {1004, "Finding cards"}, {1008, "The list of names"}};
+    for (const auto& [context, heading] : topics) {
+        wk::showHelp(nullptr, wk::HelpCommand::context, context);
+        QTextBrowser* browser = wk::HelpViewer::instance()->browser();
+        QCoreApplication::processEvents();
+        const QString top = browser->cursorForPosition(QPoint(10, 10)).block().text();
+        EXPECT_EQ(top.toStdString(), heading) << context;
     }
 }
 
