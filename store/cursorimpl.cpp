@@ -403,8 +403,18 @@ Retcode CursorImpl::setToCursor(const CursorImpl& other)
     key_ = other.key_;
     rowInPage_ = false;
     // The other cursor may have seen rows since this one's page was read (it refreshed,
-    // this one did not): a page older than its row would call that row deleted.
-    page_.filled = false;
+    // this one did not): a page that should hold the row and does not is older than it,
+    // and would call the row deleted.
+    if ((pos_ == Pos::onRow || pos_ == Pos::gap) && pageValid()) {
+        std::size_t row = 0;
+        const auto answer = page_.find(key_, table_->keyCount(), row);
+        if (answer == RowPage::Answer::none)
+            page_.filled = false;
+        else if (answer == RowPage::Answer::found && pos_ == Pos::onRow) {
+            row_ = row;
+            rowInPage_ = true;
+        }
+    }
     return stOk;
 }
 
