@@ -88,6 +88,12 @@ void DesktopPlatform::help(QWidget* owner, HelpCommand command, int context)
     showHelp(owner, command, context);
 }
 
-int DesktopPlatform::runModal(Dialog& dialog) { return dialog.exec(); }
+int DesktopPlatform::runModal(Dialog& dialog)
+{
+    // A dialog holds the windows it belongs to; the help viewer stays readable beside it.
+    if (dialog.parentWidget())
+        dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec();
+}
 
 }  // namespace wk

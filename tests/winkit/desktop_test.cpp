@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -90,6 +91,48 @@ TEST_F(DesktopTest, ModalRunEndsWithEscapeAndWithOk)
             QTest::keyClick(shown->control(101), Qt::Key_Return);
         });
         EXPECT_EQ(d.execute(), wk::idOk);
+    }
+    wk::setPlatform(&scripted);
+}
+
+// Counts the times a window is blocked by a modal run.
+class BlockWatch : public QObject {
+public:
+    int blocked = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            ++blocked;
+        return false;
+    }
+};
+
+TEST_F(DesktopTest, ModalRunLeavesWindowsOutsideItsOwnersUsable)
+{
+    // Help opened from a dialog is read while the dialog stays open: the modal run
+    // blocks the windows it belongs to, not a window of its own such as the help viewer.
+    wk::DesktopPlatform desktop;
+    wk::setPlatform(&desktop);
+    {
+        wk::Dialog owner(nullptr, "WKTEST_PLAIN");
+        owner.showModeless();
+        wk::Dialog dialog(&owner, "WKTEST_PLAIN");
+        QPushButton apart("Help stand-in");
+        apart.show();
+        BlockWatch ownerWatch, apartWatch;
+        owner.installEventFilter(&ownerWatch);
+        apart.installEventFilter(&apartWatch);
+        whenShown<wk::Dialog>([&](wk::Dialog*) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        EXPECT_EQ(dialog.execute(), wk::idCancel);
+        EXPECT_GT(ownerWatch.blocked, 0);
+        EXPECT_EQ(apartWatch.blocked, 0);
+
+        // A dialog without an owner still holds the whole program.
+        wk::Dialog alone(nullptr, "WKTEST_PLAIN");
+        whenShown<wk::Dialog>([&](wk::Dialog*) { QTest::keyClick(&alone, Qt::Key_Escape); });
+        EXPECT_EQ(alone.execute(), wk::idCancel);
+        EXPECT_GT(apartWatch.blocked, 0);
+        owner.closeWith(2);
     }
     wk::setPlatform(&scripted);
 }
