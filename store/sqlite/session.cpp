@@ -89,19 +89,28 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
     const std::string canonical = real;
     std::free(real);
 
+    std::weak_ptr<SqliteTable> replaced;
     for (auto it = tables_.begin(); it != tables_.end();) {
         if (auto t = it->second.lock()) {
-            // A file moved into the place of the one attached is a new attachment; the
-            // cursors still on the old one keep it until they close.
-            if (it->first == canonical && !t->replaced()) {
-                table = t;
-                return stOk;
+            if (it->first == canonical) {
+                if (!t->replaced()) {
+                    table = t;
+                    return stOk;
+                }
+                // A file moved into the place of the one attached is a new attachment;
+                // the cursors still on the old one keep it until they close.
+                replaced = it->second;
+                it = tables_.erase(it);
+                continue;
             }
             ++it;
         } else {
             it = tables_.erase(it);
         }
     }
+    // Still the session's to detach when it closes first; no path looks like this key.
+    if (!replaced.expired())
+        tables_[canonical + '\0' + std::to_string(nextSchema_)] = replaced;
 
     const auto slash = canonical.rfind('/');
     const std::string dir = canonical.substr(0, slash == 0 ? 1 : slash);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,8 +202,8 @@ TEST(BadFile, FileReplacedWhileOpen)
 {
     TableDir t;
     t.addCards(cardsNumbered({1, 2}));
-    StoreSession s;
-    BCursor old(&s.db, t.cardsPath.c_str(), 0, 0);
+    auto s = std::make_unique<StoreSession>();
+    BCursor old(&s->db, t.cardsPath.c_str(), 0, 0);
     ASSERT_EQ(old.gotoNext(), stOk);
     TableDir backup;
     backup.addCards(cardsNumbered({7, 8, 9}));
@@ -213,13 +214,17 @@ TEST(BadFile, FileReplacedWhileOpen)
     rec.putField(1, std::int32_t{5});
     rec.putField(2, "Lost");
     EXPECT_EQ(old.insertRec(&rec), stFileReplaced);
-    BCursor now(&s.db, t.cardsPath.c_str(), 0, 0);
+    BCursor now(&s->db, t.cardsPath.c_str(), 0, 0);
     ASSERT_EQ(now.status, stOk);
     EXPECT_EQ(now.getRecCount(), 3);
     EXPECT_EQ(currentKey(now), "410");
     now.gotoNext();
     EXPECT_EQ(currentKey(now), "7");
     EXPECT_TRUE(fileBytes(t.cardsPath) == bytes);
+    // The session closes before the cursors, the one on the old file too.
+    s.reset();
+    EXPECT_EQ(old.hasChanged(), 0);
+    EXPECT_EQ(old.status, stCursorNotOpen);
 }
 
 TEST(BadFile, ReadOnlyFileAndDirectory)
