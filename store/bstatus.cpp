@@ -48,7 +48,7 @@ constexpr StatusText statusTexts[] = {
     {stBadEngineType, "This engine type is not offered"},
     {stOutOfMemory, "Out of memory"},
     {stTooManyTables, "Too many tables are open"},
-    {stFileReplaced, "The table file was replaced or moved while it was open; open it again"},
+    {stFileReplaced, "The table file was replaced, moved or deleted while it was open; open it again"},
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ enum StoreStatus : Retcode {
     stBadEngineType = 1019,
     stOutOfMemory = 1020,
     stTooManyTables = 1021,
-    stFileReplaced = 1022,        // the file at the path is no longer the one opened
+    stFileReplaced = 1022,        // the path no longer names the file that was opened
 };
 
 // The text of a status: its own text, "Internal error no: N" for 200..250,
