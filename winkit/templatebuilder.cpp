@@ -46,6 +46,17 @@ QString withoutMnemonic(const QString& text)
 
 namespace {
 
+// A list box shows whole lines only: its height shrinks to the last line that fits, so
+// no half line shows and a control placed over its lower edge hides no text.
+void fitWholeLines(ListBox& list)
+{
+    const int frame = 2 * list.frameWidth();
+    const int line = list.sizeHintForRow(0) > 0 ? list.sizeHintForRow(0)
+                                                  : QFontMetrics(list.font()).height() + 2;
+    const int lines = std::max(1, (list.height() - frame) / line);
+    list.resize(list.width(), frame + lines * line);
+}
+
 QString labelName(const QString& text)
 {
     QString s = withoutMnemonic(text);
@@ -118,6 +129,8 @@ void TemplateBuilder::build()
             w->resize(32, 32);   // icons keep their own size
         else if (c.kind == QLatin1String("combo"))   // the template gives the dropped-down height
             w->resize(w->width(), std::max(w->sizeHint().height(), units.toPixelsY(12)));
+        else if (auto* list = qobject_cast<ListBox*>(w))
+            fitWholeLines(*list);
         w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
         w->setProperty("wkKind", c.kind);
         if (c.has("disabled"))

@@ -102,6 +102,17 @@ TEST_F(BuilderTest, PlacesControlsFromDialogUnitsOfTheTemplateFont)
     EXPECT_EQ(r.width(), px(51 + 191) - px(51));
     EXPECT_EQ(r.height(), py(8 + 12) - py(8));
 
+    // List box 130 at 8,110 190x40: whole lines only, as tall as fits in the template's box.
+    auto* list = qobject_cast<wk::ListBox*>(d.control(130));
+    ASSERT_NE(list, nullptr);
+    list->addString("line");
+    const int line = list->sizeHintForRow(0);
+    const int inside = list->height() - 2 * list->frameWidth();
+    EXPECT_EQ(list->y(), py(110));
+    EXPECT_EQ(inside % line, 0);
+    EXPECT_LE(list->height(), py(110 + 40) - py(110));
+    EXPECT_GT(list->height() + line, py(110 + 40) - py(110));
+
     // Fixed size: the client area plus the menu bar above it.
     ASSERT_NE(d.menuBar(), nullptr);
     const int menuHeight = d.menuBar()->height();
