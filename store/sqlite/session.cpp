@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,11 +90,20 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
     const std::string canonical = real;
     std::free(real);
 
+    // The name the caller gave decides which table the file must hold, so that a link
+    // named TEL.DB to a file of another name still opens as the telephone table.
+    const std::string given = path;
+    const auto givenSlash = given.rfind('/');
+    const std::string fileName = givenSlash == std::string::npos ? given : given.substr(givenSlash + 1);
     std::weak_ptr<SqliteTable> replaced;
     for (auto it = tables_.begin(); it != tables_.end();) {
         if (auto t = it->second.lock()) {
             if (it->first == canonical) {
                 if (!t->replaced()) {
+                    // Reached again under another name (a link): the same rule holds.
+                    const bool namedTel = strcasecmp(fileName.c_str(), "TEL.DB") == 0;
+                    if (namedTel != (t->layout().kind == schema::Table::tel))
+                        return stWrongStructure;
                     table = t;
                     return stOk;
                 }
@@ -114,11 +124,6 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
 
     const auto slash = canonical.rfind('/');
     const std::string dir = canonical.substr(0, slash == 0 ? 1 : slash);
-    // The name the caller gave decides which table the file must hold, so that a link
-    // named TEL.DB to a file of another name still opens as the telephone table.
-    const std::string given = path;
-    const auto givenSlash = given.rfind('/');
-    const std::string fileName = givenSlash == std::string::npos ? given : given.substr(givenSlash + 1);
     if (mountLacksLocking(dir))
         return stNoNetworkLocking;
     // Writing needs the file and, for the rollback journal, its directory.

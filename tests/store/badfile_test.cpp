@@ -193,6 +193,11 @@ TEST(BadFile, LinkedTablesOpenByTheNameGiven)
     EXPECT_EQ(cards.status, stOk);
     BCursor dir(&s.db, t.dir.c_str(), 0, 0);
     EXPECT_EQ(dir.status, stBadPath);
+    // A cards name linked to the telephone table open already is refused as ever.
+    const std::string linkedTel = t.dir + "/OTHER.DB";
+    fs::create_symlink(t.telPath, linkedTel);
+    BCursor wrong(&s.db, linkedTel.c_str(), 0, 0);
+    EXPECT_EQ(wrong.status, stWrongStructure);
 }
 
 // Another program moves a new file into the place of an open table (a restored backup):
