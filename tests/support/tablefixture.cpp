@@ -186,7 +186,13 @@ int sqlite3Tool(const std::string& path, const std::string& sql, std::string* ou
         std::ofstream f(script);
         f << ".timeout 5000\n" << sql << "\n";
     }
-    const std::string cmd = "sqlite3 -batch '" + path + "' < '" + script + "' 2>&1";
+    const auto quoted = [](const std::string& s) {
+        std::string q = "'";
+        for (char c : s)
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string cmd = "sqlite3 -batch " + quoted(path) + " < " + quoted(script) + " 2>&1";
     std::string output;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
