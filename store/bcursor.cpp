@@ -1,5 +1,7 @@
 #include "store/bcursor.h"
 
+#include "store/bdatabase.h"
+#include "store/bengine.h"
 #include "store/brecord.h"
 #include "store/cursorimpl.h"
 
@@ -8,6 +10,9 @@ BCursor::BCursor(BDatabase* db, const char* path, int indexId, int saveEveryChan
 {
     status = impl_->open(db, path, indexId, saveEveryChange);
     isOpen = status == stOk;
+    // The store's own file statuses: the message should say which file it was.
+    if (status >= stEngineNotOpen && db && db->engine() && path)
+        db->engine()->noteFailedFile(status, path);
     ownRecord = new BRecord(this);
 }
 

@@ -16,4 +16,10 @@ Retcode BEngine::close()
     return status = stOk;
 }
 
-std::string BEngine::getErrorMessage(int code) const { return statusText(code); }
+std::string BEngine::getErrorMessage(int code) const
+{
+    const auto it = failedFiles_.find(code);
+    return it == failedFiles_.end() ? statusText(code) : statusText(code) + "\n\n" + it->second;
+}
+
+void BEngine::noteFailedFile(int code, const std::string& path) { failedFiles_[code] = path; }

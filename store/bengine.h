@@ -3,6 +3,7 @@
 
 #include "bstatus.h"
 
+#include <map>
 #include <string>
 
 enum BEngineType : int {
@@ -20,9 +21,15 @@ public:
     // Closes the engine. Databases and cursors made on it must be gone or closed first.
     Retcode close();
 
-    // The text of a status code (see statusText).
+    // The text of a status code (see statusText); for a table file that failed to open,
+    // followed by the file's path, so that the user learns which file it was.
     std::string getErrorMessage(int code) const;
+    // Remembers the file behind the last failure with that code when a table was opened.
+    void noteFailedFile(int code, const std::string& path);
 
     Retcode status = stOk;
     bool isOpen = false;
+
+private:
+    std::map<int, std::string> failedFiles_;
 };

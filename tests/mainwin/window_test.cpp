@@ -12,7 +12,7 @@ TEST_F(WindowTest, MissingTableIsReportedOnceAndTheWindowStaysWithoutTimer)
 {
     openWindow(tables.dir + "/NOWHERE.DB");
     ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, statusText(stFileNotFound));
+    EXPECT_EQ(platform.boxes[0].text, statusText(stFileNotFound) + "\n\n" + tables.dir + "/NOWHERE.DB");
     EXPECT_EQ(platform.boxes[0].caption, "Engin Error [1001]");
     EXPECT_EQ(platform.boxes[0].icon, wk::Icon::none);
     EXPECT_TRUE(window->isVisible());

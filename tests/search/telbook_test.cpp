@@ -120,7 +120,7 @@ TEST_F(TelBookTest, AMissingTelephoneTableIsReportedAndTheDialogCloses)
     click(TCardsWindow::idTelBook);
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(platform.boxes[0].caption, "Engine error: ");
-    EXPECT_EQ(platform.boxes[0].text, statusText(stFileNotFound));
+    EXPECT_EQ(platform.boxes[0].text, statusText(stFileNotFound) + "\n\n" + tables.telPath);
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ TEST_P(BadFiles, OpenFailsWithItsStatusAndChangesNothing)
         StoreSession s;
         BCursor cur(&s.db, path.c_str(), 0, 0);
         EXPECT_EQ(cur.status, GetParam().expected) << statusText(cur.status);
+        // The text the user sees names the file.
+        EXPECT_EQ(s.engine.getErrorMessage(cur.status), statusText(cur.status) + "\n\n" + path);
+        EXPECT_EQ(s.engine.getErrorMessage(stEndOfTable), statusText(stEndOfTable));
         EXPECT_FALSE(cur.isOpen);
         EXPECT_EQ(cur.gotoNext(), stCursorNotOpen);
     }
