@@ -48,29 +48,6 @@ public:
     }
 };
 
-inline CardRow cardRow(std::int32_t no, const std::string& first, const std::string& surname = {})
-{
-    CardRow r;
-    r.cardNo = no;
-    r.firstName = first;
-    r.surname = surname;
-    return r;
-}
-
-inline TelRow telRow(std::int16_t entryNo, std::int32_t cardNo, const std::string& number,
-                     const std::string& kind = "v", const std::string& description = {},
-                     bool isDefault = false)
-{
-    TelRow r;
-    r.entryNo = entryNo;
-    r.cardNo = cardNo;
-    r.number = number;
-    r.kind = kind;
-    r.description = description;
-    r.isDefault = isDefault ? "Y" : "N";
-    return r;
-}
-
 inline std::unique_ptr<TTelNo> telEntry(const std::string& number, char kind,
                                         const std::string& description = {})
 {

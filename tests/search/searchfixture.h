@@ -24,30 +24,6 @@
 #include <string>
 #include <vector>
 
-inline CardRow cardRow(std::int32_t no, const std::string& first, const std::string& surname,
-                       const std::string& company = {})
-{
-    CardRow r;
-    r.cardNo = no;
-    r.firstName = first;
-    r.surname = surname;
-    r.company = company;
-    return r;
-}
-
-inline TelRow telRow(std::int16_t entryNo, std::int32_t cardNo, const std::string& number,
-                     const std::string& kind, const std::string& description, bool isDefault)
-{
-    TelRow r;
-    r.entryNo = entryNo;
-    r.cardNo = cardNo;
-    r.number = number;
-    r.kind = kind;
-    r.description = description;
-    r.isDefault = isDefault ? "Y" : "N";
-    return r;
-}
-
 // The lines of a list box, in their order.
 inline std::vector<std::string> listLines(const wk::ListBox* list)
 {

@@ -18,6 +18,32 @@ struct TelRow {
     std::string number, kind = "v", description, isDefault = "N";
 };
 
+// Rows naming only what a case needs.
+inline CardRow cardRow(std::int32_t no, const std::string& first, const std::string& surname = {},
+                       const std::string& company = {})
+{
+    CardRow r;
+    r.cardNo = no;
+    r.firstName = first;
+    r.surname = surname;
+    r.company = company;
+    return r;
+}
+
+inline TelRow telRow(std::int16_t entryNo, std::int32_t cardNo, const std::string& number,
+                     const std::string& kind = "v", const std::string& description = {},
+                     bool isDefault = false)
+{
+    TelRow r;
+    r.entryNo = entryNo;
+    r.cardNo = cardNo;
+    r.number = number;
+    r.kind = kind;
+    r.description = description;
+    r.isDefault = isDefault ? "Y" : "N";
+    return r;
+}
+
 class TableDir {
 public:
     // Makes the directory; with create, empty CARDS.DB and TEL.DB in it.
