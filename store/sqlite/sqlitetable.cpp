@@ -603,6 +603,18 @@ Retcode SqliteTable::commit()
     return r;
 }
 
+Retcode SqliteTable::endWrite(Retcode r)
+{
+    if (r != stOk) {
+        rollback();
+        return r;
+    }
+    r = commit();
+    if (r == stOk)
+        ++ownWrites_;
+    return r;
+}
+
 void SqliteTable::rollback()
 {
     if (db() && !sqlite3_get_autocommit(db()))
@@ -620,14 +632,7 @@ Retcode SqliteTable::insert(const Values& values)
         const int rc = sqlite3_step(use.get());
         r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()), lastErrno());
     }
-    if (r != stOk) {
-        rollback();
-        return r;
-    }
-    r = commit();
-    if (r == stOk)
-        ++ownWrites_;
-    return r;
+    return endWrite(r);
 }
 
 Retcode SqliteTable::update(const Key& oldKey, const Values& values)
@@ -645,14 +650,7 @@ Retcode SqliteTable::update(const Key& oldKey, const Values& values)
         const int rc = sqlite3_step(use.get());
         r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()), lastErrno());
     }
-    if (r != stOk) {
-        rollback();
-        return r;
-    }
-    r = commit();
-    if (r == stOk)
-        ++ownWrites_;
-    return r;
+    return endWrite(r);
 }
 
 Retcode SqliteTable::remove(const Key& key, bool& rowsAfter)
@@ -677,14 +675,7 @@ Retcode SqliteTable::remove(const Key& key, bool& rowsAfter)
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             r = statusFromSqlite(rc);
     }
-    if (r != stOk) {
-        rollback();
-        return r;
-    }
-    r = commit();
-    if (r == stOk)
-        ++ownWrites_;
-    return r;
+    return endWrite(r);
 }
 
 }  // namespace store_detail

@@ -88,6 +88,9 @@ private:
     Retcode beginWrite();
     Retcode commit();
     void rollback();
+    // Ends a write begun by beginWrite: commits (and counts it as our own) when r is ok,
+    // rolls back otherwise; returns the write's status.
+    Retcode endWrite(Retcode r);
     std::string keyList() const;
     std::string keyParams(int first) const;
 
