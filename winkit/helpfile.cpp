@@ -24,6 +24,8 @@ HelpFileSearch findHelpFile()
         const QDir appDir(QCoreApplication::applicationDirPath());
         search.lookedIn << appDir.filePath(name);
         search.lookedIn << QDir::cleanPath(appDir.filePath(QStringLiteral("../") + name));
+        // Installed under whatever prefix the install was given.
+        search.lookedIn << QDir::cleanPath(appDir.filePath(QStringLiteral("../share/ringlore/") + name));
         const QString dataDir = QString::fromUtf8(RINGLORE_DATADIR);
         if (!dataDir.isEmpty())
             search.lookedIn << QDir(dataDir).filePath(name);
