@@ -208,12 +208,13 @@ Retcode readNumber(const BRecord::Value& v, Int& value, int& blank)
 
 Retcode BRecord::getField(unsigned fieldNo, std::int16_t& value, int& blank)
 {
-    blank = 0;
-    if (fieldNo < 1 || fieldNo > values_.size())
-        return status = stNoSuchField;
-    if (Retcode r = ensureLoaded(fieldNo); r != stOk)
-        return status = r;
-    return status = readNumber(values_[fieldNo - 1], value, blank);
+    std::int32_t wide = 0;
+    if (getField(fieldNo, wide, blank) != stOk)
+        return status;
+    if (wide < std::numeric_limits<std::int16_t>::min() || wide > std::numeric_limits<std::int16_t>::max())
+        return status = stValueOutOfRange;
+    value = static_cast<std::int16_t>(wide);
+    return status;
 }
 
 Retcode BRecord::getField(unsigned fieldNo, std::int32_t& value, int& blank)
