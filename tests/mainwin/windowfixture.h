@@ -18,20 +18,12 @@
 
 inline CardRow card(std::int32_t no, const std::string& first, const std::string& surname)
 {
-    CardRow r;
-    r.cardNo = no;
-    r.firstName = first;
-    r.surname = surname;
-    return r;
+    return cardRow(no, first, surname);
 }
 
 inline TelRow tel(std::int16_t entryNo, std::int32_t cardNo, const std::string& number)
 {
-    TelRow r;
-    r.entryNo = entryNo;
-    r.cardNo = cardNo;
-    r.number = number;
-    return r;
+    return telRow(entryNo, cardNo, number);
 }
 
 class WindowTest : public ::testing::Test {

@@ -32,10 +32,7 @@ struct Reports {
 inline CardRow card(std::int32_t cardNo, const std::string& firstName, const std::string& surname = {},
                     const std::string& tel = {})
 {
-    CardRow r;
-    r.cardNo = cardNo;
-    r.firstName = firstName;
-    r.surname = surname;
+    CardRow r = cardRow(cardNo, firstName, surname);
     r.tel = tel;
     return r;
 }
@@ -43,12 +40,7 @@ inline CardRow card(std::int32_t cardNo, const std::string& firstName, const std
 inline TelRow tel(std::int16_t entryNo, std::int32_t cardNo, const std::string& number, const std::string& kind = "v",
                   const std::string& description = {}, const std::string& isDefault = "N")
 {
-    TelRow r;
-    r.entryNo = entryNo;
-    r.cardNo = cardNo;
-    r.number = number;
-    r.kind = kind;
-    r.description = description;
+    TelRow r = telRow(entryNo, cardNo, number, kind, description);
     r.isDefault = isDefault;
     return r;
 }
