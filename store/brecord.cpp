@@ -3,6 +3,7 @@
 #include "store/bcursor.h"
 #include "store/cursorimpl.h"
 #include "store/tableinfo.h"
+#include "store/utf8.h"
 
 #include <charconv>
 #include <cstring>
@@ -11,49 +12,6 @@
 using store_detail::TableInfo;
 
 namespace {
-
-// Checks UTF-8 strictly (no overlong forms, no surrogates, nothing above U+10FFFF, no
-// NUL) and counts its characters.
-bool utf8Length(std::string_view s, std::size_t& chars)
-{
-    chars = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n; ++chars) {
-        const unsigned c = p[i];
-        std::size_t len;
-        unsigned cp;
-        if (c == 0)
-            return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 bool parseDecimal(std::string_view s, std::int64_t& out)
 {
@@ -250,7 +208,7 @@ Retcode BRecord::putField(unsigned fieldNo, std::string_view value)
         v.number = n;
     } else {
         std::size_t chars = 0;
-        if (!utf8Length(value, chars))
+        if (!store_text::utf8Length(value, chars))
             return status = stInvalidText;
         if (chars > static_cast<std::size_t>(f.width))
             return status = stTextTooLong;

@@ -3,6 +3,7 @@
 #include "store/schema.h"
 #include "store/sqlite/sqlitestatus.h"
 #include "store/tablelayout.h"
+#include "store/utf8.h"
 
 #include <sqlite3.h>
 
@@ -74,47 +75,6 @@ Retcode checkFile(const std::string& path, struct stat& st)
     return stOk;
 }
 
-// Characters in text when it is well-formed UTF-8 (no overlong forms, surrogates or
-// values past U+10FFFF); -1 otherwise.
-long utf8Length(const std::string& text)
-{
-    long count = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        int extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return -1;
-        }
-        if (end - p <= extra)
-            return -1;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return -1;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
-        if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return -1;
-        p += extra + 1;
-        ++count;
-    }
-    return count;
-}
-
 // The rules each table file keeps in its CHECK constraints, applied here to every text
 // before it is bound, so that this connection may skip the engine's own evaluation of
 // them (about a third of the cost of a large fill). The widths come from the same layout
@@ -123,10 +83,10 @@ Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* 
 {
     const auto& columns = store_detail::layoutOf(table);
     for (unsigned i = 0; i < count; ++i) {
-        const long length = utf8Length(*texts[i]);
-        if (length < 0)
+        std::size_t length = 0;
+        if (!store_text::utf8Length(*texts[i], length))
             return stInvalidText;
-        if (length > columns[firstField - 1 + i].width)
+        if (static_cast<long>(length) > columns[firstField - 1 + i].width)
             return stTextTooLong;
     }
     return stOk;

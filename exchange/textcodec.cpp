@@ -1,0 +1,178 @@
+#include "exchange/textcodec.h"
+
+#include "store/utf8.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+namespace exchange {
+
+namespace {
+
+void appendCodePoint(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// windows-1252 bytes 0x80..0x9F; the rest of the upper half is Latin-1.
+constexpr std::array<std::uint16_t, 32> cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool startsWith(std::string_view bytes, std::string_view mark)
+{
+    return bytes.substr(0, mark.size()) == mark;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text)
+{
+    // The store's check refuses NUL as well; a NUL is well-formed here and dealt with
+    // where a value is made fit for a field.
+    std::size_t start = 0;
+    std::size_t chars = 0;
+    while (start <= text.size()) {
+        const std::size_t nul = text.find('\0', start);
+        const std::string_view piece = text.substr(start, nul == std::string_view::npos ? std::string_view::npos : nul - start);
+        if (!store_text::utf8Length(piece, chars))
+            return false;
+        if (nul == std::string_view::npos)
+            return true;
+        start = nul + 1;
+    }
+    return true;
+}
+
+std::size_t characterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+std::string cutToCharacters(std::string_view text, std::size_t maxCharacters, bool& cut)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == maxCharacters) {
+                cut = true;
+                return std::string(text.substr(0, i));
+            }
+            ++chars;
+        }
+    }
+    cut = false;
+    return std::string(text);
+}
+
+std::string windows1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            out += ch;
+        else if (b < 0xA0)
+            appendCodePoint(out, cp1252High[b - 0x80]);
+        else
+            appendCodePoint(out, b);
+    }
+    return out;
+}
+
+bool charsetToUtf8(std::string_view bytes, const std::string& charset, std::string& out, bool& replaced)
+{
+    out.clear();
+    replaced = false;
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+
+    std::string buffer(bytes.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* outPtr = buffer.data();
+    std::size_t outLeft = buffer.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            const std::size_t used = static_cast<std::size_t>(outPtr - buffer.data());
+            buffer.resize(buffer.size() * 2);
+            outPtr = buffer.data() + used;
+            outLeft = buffer.size() - used;
+            continue;
+        }
+        // EILSEQ, or EINVAL for a sequence cut short by the end: one byte becomes U+FFFD.
+        replaced = true;
+        const std::size_t used = static_cast<std::size_t>(outPtr - buffer.data());
+        buffer.resize(used);
+        buffer += "\xEF\xBF\xBD";
+        buffer.resize(buffer.size() + inLeft * 4 + 16);
+        outPtr = buffer.data() + used + 3;
+        outLeft = buffer.size() - used - 3;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);   // a stateful set's closing shift
+    buffer.resize(static_cast<std::size_t>(outPtr - buffer.data()));
+    iconv_close(cd);
+    out = std::move(buffer);
+    return true;
+}
+
+std::string guessedToUtf8(std::string_view bytes, bool& notUtf8)
+{
+    notUtf8 = !isValidUtf8(bytes);
+    return notUtf8 ? windows1252ToUtf8(bytes) : std::string(bytes);
+}
+
+std::string fileTextToUtf8(std::string_view bytes, bool& notUtf8)
+{
+    notUtf8 = false;
+    const auto byMark = [&](std::size_t markLength, const char* charset) {
+        std::string out;
+        bool replaced = false;
+        charsetToUtf8(bytes.substr(markLength), charset, out, replaced);
+        notUtf8 = replaced;
+        return out;
+    };
+    if (startsWith(bytes, std::string_view("\xFF\xFE\0\0", 4)))
+        return byMark(4, "UTF-32LE");
+    if (startsWith(bytes, std::string_view("\0\0\xFE\xFF", 4)))
+        return byMark(4, "UTF-32BE");
+    if (startsWith(bytes, "\xFF\xFE"))
+        return byMark(2, "UTF-16LE");
+    if (startsWith(bytes, "\xFE\xFF"))
+        return byMark(2, "UTF-16BE");
+    if (startsWith(bytes, "\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    return guessedToUtf8(bytes, notUtf8);
+}
+
+}  // namespace exchange

@@ -1,0 +1,110 @@
+#include "exchange/typewords.h"
+
+#include <algorithm>
+#include <array>
+
+namespace exchange {
+
+namespace {
+
+struct DescriptionWord {
+    std::string_view type;
+    std::string_view display;
+};
+
+// Words that tell where a number rings or what it reaches, as the vCard versions and
+// the common address books write them.
+constexpr std::array<DescriptionWord, 16> descriptionWords = {{
+    {"home", "Home"}, {"work", "Work"}, {"cell", "Cell"}, {"car", "Car"},
+    {"pager", "Pager"}, {"video", "Video"}, {"bbs", "BBS"}, {"modem", "Modem"},
+    {"isdn", "ISDN"}, {"msg", "Message"}, {"main", "Main"}, {"iphone", "iPhone"},
+    {"text", "Text"}, {"textphone", "Textphone"}, {"pcs", "PCS"}, {"other", "Other"},
+}};
+
+constexpr std::array<std::string_view, 6> otherLines = {"pager", "modem", "bbs", "isdn", "video", "textphone"};
+constexpr std::array<std::string_view, 5> voiceLines = {"voice", "cell", "car", "iphone", "pcs"};
+
+bool has(const std::vector<std::string>& types, std::string_view word)
+{
+    return std::find(types.begin(), types.end(), word) != types.end();
+}
+
+const DescriptionWord* wordForType(std::string_view type)
+{
+    for (const auto& w : descriptionWords)
+        if (w.type == type)
+            return &w;
+    return nullptr;
+}
+
+const DescriptionWord* wordForDisplay(std::string_view display)
+{
+    for (const auto& w : descriptionWords)
+        if (w.display == display)
+            return &w;
+    return nullptr;
+}
+
+}  // namespace
+
+char kindFromTypes(const std::vector<std::string>& types)
+{
+    if (has(types, "fax"))
+        return 'f';
+    const bool voice = std::any_of(voiceLines.begin(), voiceLines.end(), [&](auto w) { return has(types, w); });
+    if (voice)
+        return 'v';
+    if (has(types, otherKindType) || has(types, "other"))
+        return 'o';
+    return std::any_of(otherLines.begin(), otherLines.end(), [&](auto w) { return has(types, w); }) ? 'o' : 'v';
+}
+
+std::string descriptionFromTypes(const std::vector<std::string>& types)
+{
+    std::string description;
+    std::vector<std::string_view> seen;
+    for (const auto& type : types) {
+        const DescriptionWord* w = wordForType(type);
+        if (!w || std::find(seen.begin(), seen.end(), w->type) != seen.end())
+            continue;
+        seen.push_back(w->type);
+        if (!description.empty())
+            description += ' ';
+        description += w->display;
+    }
+    return description;
+}
+
+std::optional<std::vector<std::string>> typesForDescription(std::string_view description)
+{
+    std::vector<std::string> types;
+    std::size_t start = 0;
+    while (start <= description.size()) {
+        const std::size_t blank = description.find(' ', start);
+        const std::string_view word = description.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start);
+        const DescriptionWord* w = wordForDisplay(word);
+        if (!w)
+            return std::nullopt;
+        types.emplace_back(w->type);
+        if (blank == std::string_view::npos)
+            break;
+        start = blank + 1;
+    }
+    if (description.empty())
+        types.clear();
+    if (descriptionFromTypes(types) != description)
+        return std::nullopt;
+    return types;
+}
+
+std::vector<std::string> kindTypes(char kind)
+{
+    switch (kind) {
+    case 'f': return {"fax"};
+    case 'e': return {};
+    case 'v': return {"voice"};
+    default: return {std::string(otherKindType)};
+    }
+}
+
+}  // namespace exchange
