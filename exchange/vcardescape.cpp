@@ -1,0 +1,98 @@
+#include "exchange/vcardescape.h"
+
+namespace exchange {
+
+namespace {
+
+constexpr std::size_t maxQuotedLineOctets = 76;
+
+bool isPrintableAscii(unsigned char b)
+{
+    return b >= 0x20 && b < 0x7F;
+}
+
+}  // namespace
+
+void appendEscaped(std::string& out, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case ',': out += "\\,"; break;
+        case ';': out += "\\;"; break;
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += "\\n";
+            break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+        }
+    }
+}
+
+void appendEscaped21(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        if (c == '\\' || c == ';')
+            out += '\\';
+        out += c;
+    }
+}
+
+bool needsQuotedPrintable(std::string_view text)
+{
+    for (const char c : text)
+        if (!isPrintableAscii(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+void appendQuotedPrintable(std::string& out, std::string_view value, std::size_t lineOctets)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    // Room for the '=' of a soft break is always kept.
+    const auto put = [&](std::string_view unit) {
+        if (lineOctets + unit.size() > maxQuotedLineOctets - 1) {
+            out += "=\r\n";
+            lineOctets = 0;
+        }
+        out += unit;
+        lineOctets += unit.size();
+    };
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+                ++i;
+            put("=0D");
+            put("=0A");
+            continue;
+        }
+        // A blank that ends the value would end its line too, and be lost to readers.
+        const bool lastBlank = b == ' ' && i + 1 == value.size();
+        if (b >= 0x21 && b < 0x7F && b != '=') {
+            const char c = static_cast<char>(b);
+            put(std::string_view(&c, 1));
+        } else if (b == ' ' && !lastBlank) {
+            put(" ");
+        } else {
+            if (b >= 0xC0) {
+                // A character's bytes stay on one line, for readers that decode line by line.
+                std::size_t length = 1;
+                while (length < 4 && i + length < value.size()
+                       && (static_cast<unsigned char>(value[i + length]) & 0xC0) == 0x80)
+                    ++length;
+                if (lineOctets + 3 * length > maxQuotedLineOctets - 1) {
+                    out += "=\r\n";
+                    lineOctets = 0;
+                }
+            }
+            const char triple[3] = {'=', hex[b >> 4], hex[b & 0x0F]};
+            put(std::string_view(triple, 3));
+        }
+    }
+}
+
+}  // namespace exchange

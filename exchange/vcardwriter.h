@@ -1,0 +1,19 @@
+// Writing Ringlore's cards as vCard 2.1, 3.0 or 4.0, so that the readers of other
+// programs (and Ringlore's own) take back the same cards and entries.
+#pragma once
+
+#include "exchange/contact.h"
+
+#include <string>
+
+namespace exchange {
+
+enum class VCardVersion { v21, v30, v40 };
+
+// One card as a vCard of that version, appended to out; CRLF line ends. texts[tel] is
+// not written: the entries carry the numbers, the preferred ones marked (PREF).
+// An entry's description goes as TYPE words where they say it exactly and read back as
+// the entry's kind, else as an X-ABLabel of the entry's group.
+void appendVCard(std::string& out, const Contact& contact, VCardVersion version);
+
+}  // namespace exchange
