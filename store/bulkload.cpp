@@ -148,6 +148,13 @@ Retcode BulkLoader::begin(const std::string& cardsPath, const std::string& telPa
         rollback();
         return isInternal(status) ? Retcode{stWrongStructure} : status;
     }
+    if ((rc = sqlite3_prepare_v2(db_, "SAVEPOINT grp", -1, &groupBegin_, nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_prepare_v2(db_, "RELEASE grp", -1, &groupKeep_, nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_prepare_v2(db_, "ROLLBACK TO grp", -1, &groupDrop_, nullptr)) != SQLITE_OK) {
+        const Retcode status = fail(rc, cardsPath);
+        rollback();
+        return status;
+    }
     return stOk;
 }
 
@@ -314,13 +321,45 @@ Retcode BulkLoader::addTel(const TelValues& tel)
     return status;
 }
 
+Retcode BulkLoader::runGroupStatement(sqlite3_stmt* st)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_ + " / " + telPath_);
+}
+
+Retcode BulkLoader::beginGroup()
+{
+    return runGroupStatement(groupBegin_);
+}
+
+Retcode BulkLoader::keepGroup()
+{
+    return runGroupStatement(groupKeep_);
+}
+
+void BulkLoader::dropGroup()
+{
+    // Rolling back to the savepoint keeps it open: release it too, so that groups never nest.
+    if (runGroupStatement(groupDrop_) == stOk)
+        runGroupStatement(groupKeep_);
+}
+
+void BulkLoader::finalizeStatements()
+{
+    for (sqlite3_stmt** st : {&insertCard_, &insertTel_, &groupBegin_, &groupKeep_, &groupDrop_}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+}
+
 Retcode BulkLoader::commit()
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    sqlite3_finalize(insertCard_);
-    sqlite3_finalize(insertTel_);
-    insertCard_ = insertTel_ = nullptr;
+    finalizeStatements();
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const Retcode status = fail(rc, cardsPath_ + " / " + telPath_);
@@ -334,9 +373,7 @@ Retcode BulkLoader::commit()
 
 void BulkLoader::rollback()
 {
-    sqlite3_finalize(insertCard_);
-    sqlite3_finalize(insertTel_);
-    insertCard_ = insertTel_ = nullptr;
+    finalizeStatements();
     if (inTransaction_ && db_ && !sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction_ = false;

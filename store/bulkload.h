@@ -43,6 +43,11 @@ public:
     // rules refuse (too long, out of range).
     Retcode addCard(const CardValues& card);
     Retcode addTel(const TelValues& tel);
+    // A group of rows (a card and its entries) that goes in whole or not at all inside
+    // the transaction: begun, then either kept or dropped.
+    Retcode beginGroup();
+    Retcode keepGroup();
+    void dropGroup();
     // Makes every row added since begin visible at once.
     Retcode commit();
     // Drops every row added since begin.
@@ -57,10 +62,15 @@ private:
     Retcode openFiles(const std::string& cardsPath, const std::string& telPath);
     Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
     void finish();
+    void finalizeStatements();
+    Retcode runGroupStatement(sqlite3_stmt* st);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertCard_ = nullptr;
     sqlite3_stmt* insertTel_ = nullptr;
+    sqlite3_stmt* groupBegin_ = nullptr;
+    sqlite3_stmt* groupKeep_ = nullptr;
+    sqlite3_stmt* groupDrop_ = nullptr;
     bool inTransaction_ = false;
     std::string cardsPath_, telPath_, failedPath_, detail_;
 };

@@ -1,0 +1,216 @@
+#include "exchange/cardmapping.h"
+
+#include "exchange/textcodec.h"
+#include "store/cardsteps.h"
+#include "store/schema.h"
+#include "store/telno.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace exchange {
+
+namespace {
+
+bool isLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// A one-line field: each line break (CRLF, LF or CR) becomes ", ", other control
+// characters a blank, NUL nothing.
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isLineBreak(c)) {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += ", ";
+        } else if (c == '\0') {
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Notes keep their line breaks, as "\n" like the card dialog writes them.
+std::string multiLine(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += '\n';
+        } else if (c == '\0') {
+        } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string wellFormed(const std::string& text)
+{
+    return isValidUtf8(text) ? text : windows1252ToUtf8(text);
+}
+
+// The value cut to width characters; a cut is reported when report is set.
+std::string fit(const std::string& value, std::size_t width, const std::string& what, bool report,
+                std::vector<std::string>& reports)
+{
+    bool cut = false;
+    std::string kept = cutToCharacters(value, width, cut);
+    if (cut && report)
+        reports.push_back(what + " cut to " + std::to_string(width) + " characters, leaving out \"" +
+                          oneLine(value.substr(kept.size())) + "\"");
+    return kept;
+}
+
+struct Entry {
+    char kind;
+    std::string number;
+    std::string description;
+    int preference;
+};
+
+std::string displayName(const ContactTexts& t)
+{
+    std::string name = t[firstName];
+    if (!t[surname].empty())
+        name += (name.empty() ? "" : " ") + t[surname];
+    if (name.empty())
+        name = t[company];
+    return name;
+}
+
+// The entry that becomes the default: the most preferred (a telephone before an e-mail
+// address at equal preference, then file order), else the first telephone, else the
+// first e-mail address.
+std::size_t chooseDefault(const std::vector<Entry>& entries)
+{
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.preference <= 0)
+            continue;
+        if (!best)
+            best = i;
+        const Entry& b = entries[*best];
+        if (e.preference < b.preference || (e.preference == b.preference && b.kind == 'e' && e.kind != 'e'))
+            best = i;
+    }
+    if (best)
+        return *best;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].kind != 'e')
+            return i;
+    return 0;
+}
+
+char knownKind(char kind)
+{
+    return kind == 'v' || kind == 'f' || kind == 'e' ? kind : 'o';
+}
+
+}  // namespace
+
+MappedCard mapContact(const Contact& contact)
+{
+    MappedCard mapped;
+    ContactTexts t;
+    for (std::size_t f = 0; f < fieldCount; ++f) {
+        const std::string text = wellFormed(contact.texts[f]);
+        t[f] = f == notes ? multiLine(text) : oneLine(text);
+    }
+    t[tel].clear();
+    mapped.name = displayName(t);
+
+    std::vector<Entry> entries;
+    for (const ContactEntry& source : contact.entries) {
+        Entry e{knownKind(source.kind), oneLine(wellFormed(source.number)), oneLine(wellFormed(source.description)),
+                source.preference};
+        const std::string what = std::string(TTelNo::kindWord(e.kind)) + " entry \"" + e.number + "\"";
+        if (e.number.empty()) {
+            mapped.reports.push_back(std::string(TTelNo::kindWord(e.kind)) + " entry with no number passed over");
+            continue;
+        }
+        e.number = fit(e.number, TTelNo::numberWidth, what, true, mapped.reports);
+        e.description = fit(e.description, TTelNo::descriptionWidth, what + ": description", source.labelled,
+                            mapped.reports);
+        // The card dialog refuses a second entry of the same number and kind.
+        const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& other) {
+            return other.number == e.number && other.kind == e.kind;
+        });
+        if (same != entries.end()) {
+            if (e.preference > 0 && (same->preference <= 0 || e.preference < same->preference))
+                same->preference = e.preference;
+            mapped.reports.push_back(what + " is there twice: the second passed over");
+            continue;
+        }
+        entries.push_back(std::move(e));
+    }
+
+    if (t[firstName].empty()) {
+        if (!t[surname].empty()) {
+            t[firstName] = std::move(t[surname]);
+            t[surname].clear();
+            mapped.reports.push_back("no first name: the surname is taken as first name");
+        } else if (!t[company].empty()) {
+            t[firstName] = t[company];
+            mapped.reports.push_back("no first name: the company is taken as first name");
+        } else if (!entries.empty()) {
+            t[firstName] = entries[chooseDefault(entries)].number;
+            mapped.reports.push_back("no name or company: the default number is taken as first name");
+        } else {
+            mapped.usable = false;
+            mapped.reports.push_back("no name, company or number: passed over");
+            return mapped;
+        }
+        if (mapped.name.empty())
+            mapped.name = t[firstName];
+    }
+
+    for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field) {
+        const std::size_t f = field - schema::cfFirstName;
+        if (f == tel)
+            continue;
+        const auto width = static_cast<std::size_t>(schema::cardsFieldWidth(field));
+        mapped.card.texts[f] = cardsteps::raiseFirstLetter(fit(t[f], width, schema::cardsFieldLabel(field), true,
+                                                               mapped.reports));
+    }
+
+    if (entries.empty()) {
+        mapped.reports.push_back("no telephone number or e-mail address");
+        return mapped;
+    }
+    constexpr std::size_t mostEntries = 32767;   // entry numbers are 16-bit
+    if (entries.size() > mostEntries) {
+        entries.resize(mostEntries);
+        mapped.reports.push_back("more than " + std::to_string(mostEntries) + " entries: the rest passed over");
+    }
+    const std::size_t chosen = chooseDefault(entries);
+    mapped.card.texts[tel] = cardsteps::raiseFirstLetter(entries[chosen].number);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        bulkload::TelValues row;
+        row.entryNo = static_cast<std::int16_t>(i + 1);
+        row.number = entries[i].number;
+        row.kind = std::string(1, entries[i].kind);
+        row.description = entries[i].description;
+        row.isDefault = i == chosen ? "Y" : "N";
+        mapped.entries.push_back(std::move(row));
+    }
+    return mapped;
+}
+
+}  // namespace exchange

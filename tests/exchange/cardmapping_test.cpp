@@ -1,0 +1,151 @@
+#include "exchange/cardmapping.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using exchange::Contact;
+using exchange::ContactEntry;
+using exchange::mapContact;
+
+ContactEntry entry(char kind, const std::string& number, int preference = 0, const std::string& description = {})
+{
+    ContactEntry e;
+    e.kind = kind;
+    e.number = number;
+    e.preference = preference;
+    e.description = description;
+    e.labelled = true;
+    return e;
+}
+
+Contact contact(const std::string& first, const std::string& surname, std::vector<ContactEntry> entries = {})
+{
+    Contact c;
+    c.texts[exchange::firstName] = first;
+    c.texts[exchange::surname] = surname;
+    c.entries = std::move(entries);
+    return c;
+}
+
+std::string defaults(const exchange::MappedCard& m)
+{
+    std::string s;
+    for (const auto& e : m.entries)
+        s += std::to_string(e.entryNo) + e.isDefault + " ";
+    return s;
+}
+
+TEST(CardMapping, TheDefaultIsTheMostPreferredElseTheFirstTelephoneElseTheFirstAddress)
+{
+    struct Case {
+        const char* what;
+        std::vector<ContactEntry> entries;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"none preferred: first telephone", {entry('e', "a@x"), entry('f', "1"), entry('v', "2")}, "1N 2Y 3N "},
+        {"only addresses", {entry('e', "a@x"), entry('e', "b@x")}, "1Y 2N "},
+        {"lowest preference wins", {entry('v', "1", 2), entry('v', "2", 1), entry('v', "3", 1)}, "1N 2Y 3N "},
+        {"telephone before address at equal preference", {entry('e', "a@x", 1), entry('v', "1", 1)}, "1N 2Y "},
+        {"preferred address over plain telephone", {entry('v', "1"), entry('e', "a@x", 1)}, "1N 2Y "},
+    };
+    for (const Case& c : cases) {
+        const auto m = mapContact(contact("Ann", "Lee", c.entries));
+        EXPECT_EQ(defaults(m), c.expected) << c.what;
+    }
+}
+
+TEST(CardMapping, TelIsTheDefaultNumberAndFirstLettersAreRaised)
+{
+    Contact c = contact("ann", "lee", {entry('e', "ann@x.org", 1), entry('v', "555")});
+    c.texts[exchange::company] = "élan gmbh";
+    c.texts[exchange::tel] = "ignored";
+    const auto m = mapContact(c);
+    EXPECT_EQ(m.card.texts[exchange::firstName], "Ann");
+    EXPECT_EQ(m.card.texts[exchange::surname], "Lee");
+    EXPECT_EQ(m.card.texts[exchange::company], "élan gmbh");
+    EXPECT_EQ(m.card.texts[exchange::tel], "Ann@x.org");
+    EXPECT_EQ(m.entries[0].number, "ann@x.org");   // the entry keeps the number as written
+    EXPECT_EQ(m.entries[0].kind, "e");
+}
+
+TEST(CardMapping, ValuesTooLongAreCutAtACharacterAndReported)
+{
+    Contact c = contact(std::string(29, 'a') + "éé", "Lee", {entry('v', std::string(24, '1') + "ü2", 0, "Mobiltelefon Büro")});
+    const auto m = mapContact(c);
+    EXPECT_EQ(m.card.texts[exchange::firstName], "A" + std::string(28, 'a') + "é");
+    EXPECT_EQ(m.entries[0].number, std::string(24, '1') + "ü");
+    EXPECT_EQ(m.entries[0].description, "Mobiltelefon Bü");
+    ASSERT_EQ(m.reports.size(), 3u);
+    EXPECT_NE(m.reports[0].find("cut to 25 characters, leaving out \"2\""), std::string::npos) << m.reports[0];
+    EXPECT_NE(m.reports[1].find("description cut to 15"), std::string::npos) << m.reports[1];
+    EXPECT_NE(m.reports[2].find("First Name cut to 30 characters, leaving out \"é\""), std::string::npos) << m.reports[2];
+}
+
+TEST(CardMapping, ADescriptionMadeFromTypeWordsIsCutWithoutReport)
+{
+    ContactEntry e = entry('v', "1");
+    e.description = "Home Work Cell Car";
+    e.labelled = false;
+    const auto m = mapContact(contact("Ann", "", {e}));
+    EXPECT_EQ(m.entries[0].description, "Home Work Cell ");
+    EXPECT_TRUE(m.reports.empty());
+}
+
+TEST(CardMapping, EveryCardGetsAFirstNameOrIsPassedOver)
+{
+    struct Case {
+        Contact in;
+        const char* first;
+        const char* surname;
+        bool usable;
+    };
+    Contact firm = contact("", "");
+    firm.texts[exchange::company] = "acme";
+    Case cases[] = {
+        {contact("", "Doe", {entry('v', "1")}), "Doe", "", true},
+        {firm, "Acme", "", true},
+        {contact("", "", {entry('e', "x@y"), entry('v', "555")}), "555", "", true},
+        {contact("", "", {}), "", "", false},
+    };
+    for (Case& c : cases) {
+        const auto m = mapContact(c.in);
+        EXPECT_EQ(m.usable, c.usable) << c.first;
+        if (!c.usable)
+            continue;
+        EXPECT_EQ(m.card.texts[exchange::firstName], c.first);
+        EXPECT_EQ(m.card.texts[exchange::surname], c.surname);
+        EXPECT_FALSE(m.reports.empty());
+    }
+    EXPECT_EQ(mapContact(firm).card.texts[exchange::company], "Acme");
+}
+
+TEST(CardMapping, OneLineFieldsStayOneLineAndNotesKeepTheirBreaks)
+{
+    Contact c = contact("Ann", "Lee", {entry('v', "555\r\n1"), entry('v', "555\r\n1"), entry('f', "555\r\n1"), entry('v', "")});
+    c.texts[exchange::address] = "Street 4\nBuilding 6\r\nFloor\t8";
+    c.texts[exchange::notes] = "one\r\ntwo\rthree\nfour\x01";
+    const auto m = mapContact(c);
+    EXPECT_EQ(m.card.texts[exchange::address], "Street 4, Building 6, Floor 8");
+    EXPECT_EQ(m.card.texts[exchange::notes], "One\ntwo\nthree\nfour ");
+    ASSERT_EQ(m.entries.size(), 2u);   // the duplicate voice number and the empty one are passed over
+    EXPECT_EQ(m.entries[0].number, "555, 1");
+    EXPECT_EQ(m.entries[1].kind, "f");
+    EXPECT_EQ(m.reports.size(), 2u);
+}
+
+TEST(CardMapping, ADuplicateHandsOnItsPreference)
+{
+    const auto m = mapContact(contact("Ann", "", {entry('v', "1"), entry('v', "2"), entry('v', "1", 1)}));
+    EXPECT_EQ(defaults(m), "1Y 2N ");
+}
+
+TEST(CardMapping, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    const auto m = mapContact(contact("J\xfcrgen", "M\x9c", {entry('v', "1")}));
+    EXPECT_EQ(m.card.texts[exchange::firstName], "Jürgen");
+    EXPECT_EQ(m.card.texts[exchange::surname], "Mœ");
+}
+
+}  // namespace
