@@ -1,5 +1,6 @@
 #include "store/bstatus.h"
 #include "tests/support/tablefixture.h"
+#include "tests/tools/runtool.h"
 #include "tools/tables/check.h"
 #include "tools/tables/create.h"
 #include "tools/tables/fill.h"
@@ -13,23 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs the tool with a shell-quoted argument string; returns its exit status and output.
-int runTool(const std::string& args, std::string* out = nullptr)
-{
-    const std::string cmd = std::string("'") + TABLES_TOOL + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    std::string output;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        output.append(buf, n);
-    const int rc = pclose(p);
-    if (out)
-        *out = output;
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
 
 CardRow cardRow(std::int32_t cardNo, const std::string& firstName)
 {
