@@ -3,7 +3,9 @@
 #include "store/tablepath.h"
 #include "tools/tables/check.h"
 #include "tools/tables/create.h"
+#include "tools/tables/export.h"
 #include "tools/tables/fill.h"
+#include "tools/tables/import.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -28,6 +30,8 @@ const char* const toolHelp =
     "  create PATH             make an empty cards table at PATH, and TEL.DB beside it\n"
     "  fill PATH N [--seed S]  add N sample cards with their telephone entries\n"
     "  check PATH              report rows that break the tables' rules\n"
+    "  import PATH FILE...     add the cards of vCard or CSV files\n"
+    "  export PATH             write every card as vCards or CSV\n"
     "\n"
     "'ringlore-tables COMMAND --help' tells more about a command.\n"
     "Exit status: 0 done, 1 failed (or check found problems), 2 wrong usage.\n";
@@ -56,6 +60,33 @@ const char* const checkHelp =
     "number of their default entry. Changes nothing.\n"
     "Exit status: 0 no problems, 1 problems found or the tables could not be read,\n"
     "2 wrong usage.\n";
+
+const char* const importHelp =
+    "Usage: ringlore-tables import PATH FILE... [--dry-run]\n"
+    "Adds the cards of each FILE to the cards table at PATH, with their telephone\n"
+    "numbers and e-mail addresses in TEL.DB beside it. A FILE is a vCard file (versions\n"
+    "2.1, 3.0 and 4.0, one or many cards, any character set they declare) or a CSV file\n"
+    "with a header row (Ringlore's own, or the address-book exports of the common mail\n"
+    "programs; comma or semicolon; UTF-8, else windows-1252); '-' reads standard input.\n"
+    "Each card gets the next card number after the last card, and exactly one default\n"
+    "entry: the one the file marks preferred, else its first telephone number, else its\n"
+    "first e-mail address. A card with no first name takes its surname or its company\n"
+    "there. Every card goes in whole or not at all, and all of them at once.\n"
+    "Nothing is left out unsaid: a value longer than its field is cut and reported with\n"
+    "its card, and a card that cannot be read is reported with its line; the others are\n"
+    "imported. --dry-run reads the files and reports, and writes nothing.\n"
+    "Exit status: 0 every card imported, 1 a card or file could not be imported or the\n"
+    "tables could not be written, 2 wrong usage.\n";
+
+const char* const exportHelp =
+    "Usage: ringlore-tables export PATH [--format vcard4|vcard3|vcard21|csv] [--output FILE]\n"
+    "Writes every card of the cards table at PATH with its telephone entries from TEL.DB\n"
+    "beside it, in card-number order: as vCard 4.0 (the default), 3.0 or 2.1 (for older\n"
+    "phones), the default entry marked preferred; or as CSV with a header row naming\n"
+    "Ringlore's fields and four columns per entry (Tel N Kind, Description, Number,\n"
+    "Default). Writes to standard output unless --output names a file; that file appears\n"
+    "only once it is complete, replacing any file of that name.\n"
+    "Exit status: 0 written, 1 failed, 2 wrong usage.\n";
 
 int usage(const std::string& message, const char* help)
 {
@@ -216,6 +247,101 @@ int runCheck(const Arguments& a)
     return report.problems.empty() ? exitOk : exitFailure;
 }
 
+int runImport(const Arguments& a)
+{
+    if (a.help) {
+        std::cout << importHelp;
+        return exitOk;
+    }
+    bool dryRun = false;
+    for (const auto& option : a.options) {
+        if (option == "--dry-run")
+            dryRun = true;
+        else
+            return usage("import: unknown option " + option, importHelp);
+    }
+    if (a.operands.size() < 2)
+        return usage("import takes a PATH and at least one FILE", importHelp);
+
+    const std::string& path = a.operands[0];
+    const std::vector<std::string> files(a.operands.begin() + 1, a.operands.end());
+    ImportSummary summary;
+    std::string error;
+    if (importFiles(path, files, dryRun, std::cout, summary, error) != stOk)
+        return failure(error + (dryRun ? "" : "; nothing was imported"));
+    std::cout << (dryRun ? "Would import " : "Imported ") << summary.imported
+              << (summary.imported == 1 ? " card" : " cards") << " with " << summary.entries
+              << (summary.entries == 1 ? " telephone entry" : " telephone entries") << " into " << path;
+    if (summary.notImported > 0)
+        std::cout << "; " << summary.notImported << " of " << summary.cards << " cards not imported";
+    if (summary.unreadableFiles > 0)
+        std::cout << "; " << summary.unreadableFiles << (summary.unreadableFiles == 1 ? " file" : " files")
+                  << " could not be read";
+    std::cout << "\n";
+    return summary.notImported == 0 && summary.unreadableFiles == 0 ? exitOk : exitFailure;
+}
+
+int runExport(int argc, char** argv)
+{
+    ExportFormat format = ExportFormat::vcard4;
+    std::string output;
+    std::vector<std::string> operands;
+    bool optionsDone = false;
+    // An option's value: "--name value" or "--name=value".
+    const auto valueOf = [&](int& i, const std::string& arg, const std::string& name, std::string& value) {
+        if (arg == name) {
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        }
+        value = arg.substr(name.size() + 1);
+        return true;
+    };
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::string value;
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && isHelp(arg)) {
+            std::cout << exportHelp;
+            return exitOk;
+        } else if (!optionsDone && (arg == "--format" || arg.rfind("--format=", 0) == 0)) {
+            if (!valueOf(i, arg, "--format", value))
+                return usage("export: --format needs a value", exportHelp);
+            if (value == "vcard4")
+                format = ExportFormat::vcard4;
+            else if (value == "vcard3")
+                format = ExportFormat::vcard3;
+            else if (value == "vcard21")
+                format = ExportFormat::vcard21;
+            else if (value == "csv")
+                format = ExportFormat::csv;
+            else
+                return usage("export: unknown format '" + value + "'", exportHelp);
+        } else if (!optionsDone && (arg == "--output" || arg.rfind("--output=", 0) == 0)) {
+            if (!valueOf(i, arg, "--output", value) || value.empty())
+                return usage("export: --output needs a file name", exportHelp);
+            output = value;
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            return usage("export: unknown option " + arg, exportHelp);
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() != 1)
+        return usage("export takes one PATH", exportHelp);
+
+    ExportSummary summary;
+    std::string error;
+    if (exportTables(operands[0], format, output, summary, error) != stOk)
+        return failure(error);
+    std::cerr << "Exported " << summary.cards << (summary.cards == 1 ? " card" : " cards") << " with "
+              << summary.entries << (summary.entries == 1 ? " telephone entry" : " telephone entries") << " to "
+              << (output.empty() ? std::string("standard output") : output) << "\n";
+    return exitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -233,5 +359,9 @@ int main(int argc, char** argv)
         return runFill(argc, argv);
     if (command == "check")
         return runCheck(split(argc, argv));
+    if (command == "import")
+        return runImport(split(argc, argv));
+    if (command == "export")
+        return runExport(argc, argv);
     return usage("unknown command '" + command + "'", toolHelp);
 }

@@ -1,0 +1,3 @@
+# Import and export benchmarks: printed figures, nothing asserted, not part of ctest.
+add_executable(exchange_bench ${CMAKE_CURRENT_LIST_DIR}/exchange_bench.cpp)
+target_link_libraries(exchange_bench PRIVATE ringlore_tablestool)

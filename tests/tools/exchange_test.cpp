@@ -1,0 +1,200 @@
+// The import and export commands over real tables: the round trip in every format, and
+// what a user sees when files or cards cannot be taken.
+#include "tests/support/tablefixture.h"
+#include "tests/tools/runtool.h"
+#include "tools/tables/export.h"
+#include "tools/tables/import.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+CardRow fullCard(std::int32_t no)
+{
+    CardRow r = cardRow(no, "Zoë", "Ångström-Łukasiewicz", "Ça va, Bäckerei; \"Zum Löwen\" \\ GmbH");
+    r.tel = "+49 30 1234-567";
+    r.address = "Hauptstraße 5, Hinterhaus";
+    r.city = "Köln";
+    r.province = "NRW";
+    r.postalCode = "50667";
+    r.country = "Deutschland";
+    r.notes = "Erste Zeile; mit Semikolon\nZweite, mit Komma\n\nC:\\new\\table = 100% ok — 東京";
+    r.title = "Geschäftsführerin";
+    return r;
+}
+
+// A card of each shape the card dialog writes: every kind of entry, descriptions that are
+// type words, labels and empty, a default that is not the first entry, values at full
+// width, a firm whose first name is its company, and a card with no entry.
+void fillFixture(TableDir& dir)
+{
+    CardRow wide = cardRow(2, std::string(30, 'W'), "X" + std::string(23, 'x') + "é", std::string(70, ','));
+    wide.notes = std::string(224, ';') + "\\";
+    wide.tel = "Wide@example.org";
+    CardRow firm = cardRow(3, "Acme Corp.", "", "Acme Corp.");
+    firm.tel = "0800 123";
+    dir.addCards({fullCard(1), wide, firm, cardRow(4, "Nobody")});
+    dir.addTels({
+        telRow(1, 1, "+49 221 555", "v", "Home"),
+        telRow(2, 1, "+49 30 1234-567", "v", "Work Cell", true),
+        telRow(3, 1, "+49 221 556", "f", "Büro-Fax"),
+        telRow(4, 1, "zoë@example.de", "e", ""),
+        telRow(5, 1, "*99#", "o", "Pager"),
+        telRow(6, 1, "+49 221 557", "o", ""),
+        telRow(7, 1, "+49 221 555", "f", "Home"),
+        telRow(1, 2, "wide@example.org", "e", "Work", true),
+        telRow(2, 2, std::string(25, '9'), "v", "Privat, a;b\\c"),
+        telRow(1, 3, "0800 123", "v", "Main", true),
+    });
+}
+
+std::string cardsOf(const TableDir& dir)
+{
+    std::ostringstream s;
+    for (const CardRow& c : dir.cards())
+        s << c.cardNo << "|" << c.firstName << "|" << c.surname << "|" << c.company << "|" << c.tel << "|"
+          << c.address << "|" << c.city << "|" << c.province << "|" << c.postalCode << "|" << c.country << "|"
+          << c.notes << "|" << c.title << "\n";
+    return s.str();
+}
+
+std::string importFile(const TableDir& dir, const std::string& file, ImportSummary& summary, bool dryRun = false)
+{
+    std::ostringstream report;
+    std::string error;
+    EXPECT_EQ(importFiles(dir.cardsPath, {file}, dryRun, report, summary, error), stOk) << error;
+    return report.str();
+}
+
+TEST(ExportImport, EveryFormatGivesTheSameCardsAndEntriesBack)
+{
+    TableDir source;
+    fillFixture(source);
+    for (const ExportFormat format : {ExportFormat::vcard4, ExportFormat::vcard3, ExportFormat::vcard21, ExportFormat::csv}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string file = source.dir + "/out";
+        ExportSummary exported;
+        std::string error;
+        ASSERT_EQ(exportTables(source.cardsPath, format, file, exported, error), stOk) << error;
+        EXPECT_EQ(exported.cards, 4);
+        EXPECT_EQ(exported.entries, 10);
+
+        TableDir target;
+        ImportSummary imported;
+        const std::string report = importFile(target, file, imported);
+        EXPECT_EQ(imported.imported, 4);
+        EXPECT_EQ(imported.notImported, 0);
+        // Only the card with no entry is worth a word.
+        EXPECT_NE(report.find("Nobody: no telephone number or e-mail address"), std::string::npos) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+        EXPECT_EQ(cardsOf(target), cardsOf(source));
+        EXPECT_EQ(target.telsText(), source.telsText());
+    }
+}
+
+TEST(ExportImport, ImportedCardsFollowTheLastCardAndPassTheTablesCheck)
+{
+    TableDir dir;
+    dir.addCards({cardRow(7, "Existing")});
+    const std::string file = dir.dir + "/in.vcf";
+    std::ofstream(file) << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:doe;john;;;\r\nTEL;TYPE=cell:555\r\nEND:VCARD\r\n"
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:ACME\r\nORG:ACME\r\nEMAIL:info@acme.example\r\nEND:VCARD\r\n";
+    std::string out;
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "'", &out), 0) << out;
+    EXPECT_NE(out.find("Imported 2 cards with 2 telephone entries"), std::string::npos) << out;
+    EXPECT_EQ(dir.cardsText(), "7 Existing  | 8 John Doe | 9 ACME ");
+    EXPECT_EQ(dir.telsText(), "1/8 555 v Cell Y | 1/9 info@acme.example e  Y");
+    EXPECT_EQ(runTool("check '" + dir.cardsPath + "'", &out), 1) << out;   // only the old card, with no entry
+    EXPECT_NE(out.find("card 7: no telephone entries"), std::string::npos) << out;
+    EXPECT_EQ(out.find("card 8"), std::string::npos) << out;
+}
+
+TEST(ExportImport, TheReportNamesEveryCardNotImportedAndEveryValueCut)
+{
+    TableDir dir;
+    dir.addCards({cardRow(1, "First")});
+    dir.addTels({telRow(1, 2, "left behind")});
+    const std::string file = dir.dir + "/in.vcf";
+    std::ofstream(file) << "BEGIN:VCARD\nVERSION:3.0\nN:Two;Card\nTEL:1\nEND:VCARD\n"        // lines 1-5: meets the leftover row
+                           "BEGIN:VCARD\nVERSION:3.0\nthis line is no property\nEND:VCARD\n"   // 6-9
+                           "BEGIN:VCARD\nVERSION:3.0\nN:Three;Card\nORG:" + std::string(75, 'c') + "\nTEL:3\nEND:VCARD\n";
+    std::string out;
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "' '" + dir.dir + "/missing.vcf'", &out), 1);
+    EXPECT_NE(out.find(file + ":1: Card Two: card not imported:"), std::string::npos) << out;
+    EXPECT_NE(out.find(file + ":6: card not imported:"), std::string::npos) << out;
+    EXPECT_NE(out.find(file + ":10: Card Three: Company cut to 70 characters, leaving out \"ccccc\""), std::string::npos) << out;
+    EXPECT_NE(out.find("missing.vcf: No such file or directory"), std::string::npos) << out;
+    EXPECT_NE(out.find("Imported 1 card with 1 telephone entry"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 of 3 cards not imported; 1 file could not be read"), std::string::npos) << out;
+    // The card that failed left nothing; the next card took the next number.
+    EXPECT_EQ(dir.cardsText(), "1 First  | 3 Card Three");
+    EXPECT_EQ(dir.telsText(), "1/2 left behind v  N | 1/3 3 v  Y");
+}
+
+TEST(ExportImport, ADryRunWritesNothingAndTablesThatCannotBeUsedStopTheImport)
+{
+    TableDir dir;
+    const std::string file = dir.dir + "/in.csv";
+    std::ofstream(file) << "First Name,Last Name,Mobile Phone\nAnn,Lee,555\n";
+    const std::string cardsBefore = fileBytes(dir.cardsPath);
+    std::string out;
+    EXPECT_EQ(runTool("import --dry-run '" + dir.cardsPath + "' '" + file + "'", &out), 0) << out;
+    EXPECT_NE(out.find("Would import 1 card with 1 telephone entry"), std::string::npos) << out;
+    EXPECT_EQ(fileBytes(dir.cardsPath), cardsBefore);
+
+    EXPECT_EQ(runTool("import '" + dir.dir + "/NONE.DB' '" + file + "'", &out), 1);
+    EXPECT_NE(out.find("NONE.DB"), std::string::npos) << out;
+    EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "'", &out), 2) << out;
+}
+
+TEST(ExportImport, AFailedExportLeavesTheEarlierFileAndNoTemporaryOne)
+{
+    TableDir dir;
+    dir.addCards({cardRow(1, "Ann")});
+    const std::string file = dir.dir + "/cards.vcf";
+    std::ofstream(file) << "earlier";
+    std::string out;
+    EXPECT_EQ(runTool("export '" + dir.cardsPath + "' --format vcard5", &out), 2);
+    EXPECT_EQ(runTool("export '" + dir.cardsPath + "' --output '" + dir.dir + "/no/such/dir.vcf'", &out), 1);
+    EXPECT_NE(out.find("no/such/dir.vcf"), std::string::npos) << out;
+    // A TEL.DB that is not a table: the export fails before anything is written.
+    execSql(dir.telPath, "PRAGMA application_id = 0;");
+    EXPECT_EQ(runTool("export '" + dir.cardsPath + "' --output '" + file + "'", &out), 1);
+    EXPECT_NE(out.find("TEL.DB"), std::string::npos) << out;
+    EXPECT_EQ(fileBytes(file), "earlier");
+    int entries = 0;
+    if (DIR* d = opendir(dir.dir.c_str())) {
+        while (dirent* e = readdir(d))
+            entries += std::string(e->d_name).rfind("cards.vcf.", 0) == 0;
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 0);
+}
+
+// Real files other programs wrote: all of them go in, and the tables keep their rules.
+TEST(ExportImport, EveryRealVCardFileImports)
+{
+    TableDir dir;
+    std::string files;
+    if (DIR* d = opendir(VCARD_DATA_DIR)) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".vcf")
+                files += " '" + std::string(VCARD_DATA_DIR) + "/" + name + "'";
+        }
+        closedir(d);
+    }
+    ASSERT_FALSE(files.empty());
+    std::string out;
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "'" + files, &out), 0) << out;
+    EXPECT_EQ(runTool("check '" + dir.cardsPath + "'", &out), 0) << out;
+    EXPECT_NE(dir.cardsText().find("John Doe"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Taking the cards out: every card of a cards table with its telephone entries, as
+// vCards (4.0, 3.0 or 2.1) or as Ringlore's CSV.
+#pragma once
+
+#include "store/bstatus.h"
+
+#include <string>
+
+enum class ExportFormat { vcard4, vcard3, vcard21, csv };
+
+struct ExportSummary {
+    long cards = 0;
+    long entries = 0;
+};
+
+// Writes the cards of the table at cardsPath, in card-number order, to outputPath, or to
+// standard output when it is empty. A file is written under a temporary name beside it
+// and takes its name only when complete, so a failed export leaves any earlier file as
+// it was. stOk when written; otherwise error says which file and why.
+Retcode exportTables(const std::string& cardsPath, ExportFormat format, const std::string& outputPath,
+                     ExportSummary& summary, std::string& error);

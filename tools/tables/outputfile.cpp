@@ -1,0 +1,80 @@
+#include "tools/tables/outputfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+OutputFile::~OutputFile()
+{
+    if (!temporary_.empty()) {
+        if (fd_ >= 0)
+            close(fd_);
+        unlink(temporary_.c_str());
+    }
+}
+
+bool OutputFile::fail(int err, std::string& error)
+{
+    error = (path_.empty() ? std::string("standard output") : path_) + ": " + std::strerror(err);
+    return false;
+}
+
+bool OutputFile::open(const std::string& path, std::string& error)
+{
+    path_ = path;
+    if (path.empty()) {
+        fd_ = STDOUT_FILENO;
+        return true;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return fail(EISDIR, error);
+    std::string name = path + ".XXXXXX";
+    fd_ = mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return fail(errno, error);
+    temporary_ = name;
+    // mkostemp makes the file private; an export is an ordinary file of its owner.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+    return true;
+}
+
+bool OutputFile::write(std::string& out, std::string& error)
+{
+    const char* p = out.data();
+    std::size_t left = out.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno, error);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    out.clear();
+    return true;
+}
+
+bool OutputFile::finish(std::string& error)
+{
+    if (temporary_.empty())
+        return true;
+    if (fsync(fd_) != 0)
+        return fail(errno, error);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0)
+        return fail(errno, error);
+    if (rename(temporary_.c_str(), path_.c_str()) != 0)
+        return fail(errno, error);
+    temporary_.clear();
+    return true;
+}

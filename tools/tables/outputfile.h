@@ -1,0 +1,26 @@
+// Writing an export: to standard output, or to a file that appears whole or not at all.
+#pragma once
+
+#include <string>
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    // Removes an unfinished temporary file.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Starts a temporary file beside path (or standard output for an empty path).
+    bool open(const std::string& path, std::string& error);
+    // Writes out and empties it.
+    bool write(std::string& out, std::string& error);
+    // Flushes to disk and gives the file its name.
+    bool finish(std::string& error);
+
+private:
+    bool fail(int err, std::string& error);
+
+    std::string path_, temporary_;
+    int fd_ = -1;
+};
