@@ -1,0 +1,121 @@
+#include "exchange/csvrecords.h"
+
+#include <algorithm>
+#include <array>
+
+namespace exchange {
+
+bool CsvRecord::blank() const
+{
+    return std::all_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(size),
+                       [](const std::string& f) { return f.empty(); });
+}
+
+char chooseCsvDelimiter(std::string_view text)
+{
+    constexpr std::array<char, 3> candidates = {',', ';', '\t'};
+    std::array<std::size_t, 3> counts{};
+    bool quoted = false;
+    bool seenText = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            if (seenText)
+                break;
+            continue;
+        } else if (!quoted) {
+            for (std::size_t i = 0; i < candidates.size(); ++i)
+                counts[i] += c == candidates[i];
+        }
+        seenText = true;
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        if (counts[i] > counts[best])
+            best = i;
+    return candidates[best];
+}
+
+void CsvRecords::lineBreak()
+{
+    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
+        ++pos_;
+    ++pos_;
+    ++line_;
+}
+
+void CsvRecords::skipLine()
+{
+    const std::size_t end = text_.find_first_of("\r\n", pos_);
+    pos_ = end == std::string_view::npos ? text_.size() : end;
+    if (pos_ < text_.size())
+        lineBreak();
+}
+
+// Reads from just after an opening quote up to and past its closing quote; false when the
+// text ends first.
+bool CsvRecords::quotedField(std::string& out)
+{
+    for (;;) {
+        const std::size_t stop = text_.find_first_of("\"\r\n", pos_);
+        if (stop == std::string_view::npos) {
+            pos_ = text_.size();
+            return false;
+        }
+        out.append(text_.substr(pos_, stop - pos_));
+        pos_ = stop;
+        if (text_[pos_] != '"') {
+            out += '\n';
+            lineBreak();
+        } else if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+            out += '"';
+            pos_ += 2;
+        } else {
+            ++pos_;
+            return true;
+        }
+    }
+}
+
+// Text up to the next delimiter or line break, taken as it stands (also what stray text
+// after a closing quote becomes).
+void CsvRecords::unquotedRun(std::string& out)
+{
+    const char stops[] = {delimiter_, '\r', '\n'};
+    std::size_t stop = text_.find_first_of(std::string_view(stops, 3), pos_);
+    if (stop == std::string_view::npos)
+        stop = text_.size();
+    out.append(text_.substr(pos_, stop - pos_));
+    pos_ = stop;
+}
+
+CsvRecords::Next CsvRecords::next(CsvRecord& record)
+{
+    record.size = 0;
+    record.line = line_;
+    if (pos_ >= text_.size())
+        return Next::end;
+    for (;;) {
+        if (record.size == record.fields.size())
+            record.fields.emplace_back();
+        std::string& field = record.fields[record.size++];
+        field.clear();
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            ++pos_;
+            if (!quotedField(field))
+                return Next::unclosedQuote;
+        }
+        unquotedRun(field);
+        if (pos_ >= text_.size())
+            return Next::record;
+        if (text_[pos_] == delimiter_) {
+            ++pos_;
+            continue;
+        }
+        lineBreak();
+        return Next::record;
+    }
+}
+
+}  // namespace exchange
