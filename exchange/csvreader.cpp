@@ -1,0 +1,397 @@
+#include "exchange/csvreader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exchange/csvheaders.h"
+#include "exchange/csvrecords.h"
+#include "exchange/textcodec.h"
+
+namespace exchange {
+
+namespace {
+
+constexpr std::string_view googleSeparator = " ::: ";
+
+struct AddressGroup {
+    int id = 0;
+    std::vector<std::pair<std::size_t, CsvRole>> columns;  // column order
+};
+
+struct EntrySource {
+    enum class Type { column, labelled, own } type = Type::column;
+    std::size_t order = 0;  // the column that places the entries among the others
+    char kind = 'v';
+    std::string_view description;
+    std::optional<std::size_t> values;  // column: the number; labelled: the numbers; own: the number
+    std::vector<std::size_t> labels;    // labelled: label columns, in column order
+    std::optional<std::size_t> ownKind, ownDescription, ownDefault;
+};
+
+// Which columns of a file's header give what, for every row.
+struct Layout {
+    std::vector<std::pair<std::size_t, Field>> texts;
+    std::vector<std::size_t> middleNames;
+    std::vector<std::size_t> fullNames;
+    std::vector<AddressGroup> addresses;  // by their first column
+    std::vector<EntrySource> entries;     // by order
+    std::vector<std::string> passedOver;
+    bool anyKnown = false;
+};
+
+Layout layoutOf(const CsvRecord& header)
+{
+    Layout layout;
+    std::vector<std::optional<CsvColumn>> columns(header.size);
+    for (std::size_t i = 0; i < header.size; ++i)
+        columns[i] = knownCsvColumn(header.field(i));
+    std::array<bool, fieldCount> strongText{};
+    for (const auto& c : columns)
+        if (c && c->role == CsvRole::text && !c->weak)
+            strongText[c->field] = true;
+    std::vector<std::pair<std::size_t, CsvColumn>> known;
+    for (std::size_t i = 0; i < header.size; ++i) {
+        const std::optional<CsvColumn>& c = columns[i];
+        if (c && !(c->weak && strongText[c->field]))
+            known.emplace_back(i, *c);
+        else if (!header.field(i).empty())
+            layout.passedOver.emplace_back(header.field(i));
+    }
+    layout.anyKnown = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.has_value(); });
+
+    std::map<int, std::size_t> addressIndex;
+    std::map<std::pair<char, int>, std::size_t> entryIndex;
+    const auto entryFor = [&](char kind, int group, EntrySource::Type type) -> EntrySource& {
+        auto [it, added] = entryIndex.try_emplace({kind, group}, layout.entries.size());
+        if (added) {
+            layout.entries.emplace_back();
+            layout.entries.back().type = type;
+            layout.entries.back().kind = kind;
+            layout.entries.back().order = SIZE_MAX;
+        }
+        return layout.entries[it->second];
+    };
+
+    for (const auto& [i, c] : known) {
+        switch (c.role) {
+        case CsvRole::text:
+            layout.texts.emplace_back(i, c.field);
+            break;
+        case CsvRole::middleName:
+            layout.middleNames.push_back(i);
+            break;
+        case CsvRole::fullName:
+            layout.fullNames.push_back(i);
+            break;
+        case CsvRole::street:
+        case CsvRole::city:
+        case CsvRole::region:
+        case CsvRole::postalCode:
+        case CsvRole::country:
+        case CsvRole::formattedAddress: {
+            auto [it, added] = addressIndex.try_emplace(c.group, layout.addresses.size());
+            if (added)
+                layout.addresses.push_back({c.group, {}});
+            layout.addresses[it->second].columns.emplace_back(i, c.role);
+            break;
+        }
+        case CsvRole::phone: {
+            EntrySource source;
+            source.order = i;
+            source.kind = c.kind;
+            source.description = c.description;
+            source.values = i;
+            layout.entries.push_back(std::move(source));
+            break;
+        }
+        case CsvRole::entryLabel:
+        case CsvRole::entryValues: {
+            EntrySource& source = entryFor(c.kind, c.group, EntrySource::Type::labelled);
+            if (c.role == CsvRole::entryLabel) {
+                source.labels.push_back(i);
+            } else if (!source.values) {
+                source.values = i;
+                source.order = i;
+            }
+            break;
+        }
+        case CsvRole::ownKind:
+        case CsvRole::ownDescription:
+        case CsvRole::ownNumber:
+        case CsvRole::ownDefault: {
+            // Kind 0 keeps Ringlore's entry groups apart from the labelled ones.
+            EntrySource& source = entryFor('\0', c.group, EntrySource::Type::own);
+            source.order = std::min(source.order, i);
+            std::optional<std::size_t>& slot = c.role == CsvRole::ownKind          ? source.ownKind
+                                               : c.role == CsvRole::ownDescription ? source.ownDescription
+                                               : c.role == CsvRole::ownNumber      ? source.values
+                                                                                   : source.ownDefault;
+            if (!slot)
+                slot = i;
+            break;
+        }
+        }
+    }
+    std::stable_sort(layout.entries.begin(), layout.entries.end(),
+                     [](const EntrySource& a, const EntrySource& b) { return a.order < b.order; });
+    return layout;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view firstNonEmpty(const CsvRecord& record, const std::vector<std::size_t>& columns)
+{
+    for (std::size_t i : columns)
+        if (!record.field(i).empty())
+            return record.field(i);
+    return {};
+}
+
+void appendJoined(std::string& out, std::string_view part, std::string_view separator)
+{
+    if (part.empty())
+        return;
+    if (!out.empty())
+        out.append(separator);
+    out.append(part);
+}
+
+void readNames(const Layout& layout, const CsvRecord& record, Contact& contact)
+{
+    ContactTexts& texts = contact.texts;
+    for (const auto& [i, field] : layout.texts)
+        if (texts[field].empty() && !record.field(i).empty())
+            texts[field] = record.field(i);
+    appendJoined(texts[firstName], firstNonEmpty(record, layout.middleNames), " ");
+    if (!texts[firstName].empty() || !texts[surname].empty())
+        return;
+    // A whole name only: its last word is the surname.
+    const std::string_view name = trimmed(firstNonEmpty(record, layout.fullNames));
+    const std::size_t blank = name.find_last_of(" \t");
+    if (blank == std::string_view::npos) {
+        texts[surname] = name;
+        return;
+    }
+    texts[firstName] = trimmed(name.substr(0, blank));
+    texts[surname] = name.substr(blank + 1);
+}
+
+// The first group of address columns with anything in it; groups are never mixed.
+void readAddress(const Layout& layout, const CsvRecord& record, Contact& contact)
+{
+    for (const AddressGroup& group : layout.addresses) {
+        const bool filled = std::any_of(group.columns.begin(), group.columns.end(),
+                                        [&](const auto& c) { return !record.field(c.first).empty(); });
+        if (!filled)
+            continue;
+        std::string formatted;
+        ContactTexts& texts = contact.texts;
+        for (const auto& [i, role] : group.columns) {
+            const std::string_view value = record.field(i);
+            switch (role) {
+            case CsvRole::street:
+                appendJoined(texts[address], value, ", ");
+                break;
+            case CsvRole::formattedAddress:
+                appendJoined(formatted, value, ", ");
+                break;
+            default: {
+                const Field f = role == CsvRole::city     ? city
+                                : role == CsvRole::region ? province
+                                : role == CsvRole::postalCode ? postalCode
+                                                              : country;
+                if (texts[f].empty())
+                    texts[f] = value;
+            }
+            }
+        }
+        if (texts[address].empty())
+            texts[address] = std::move(formatted);
+        return;
+    }
+}
+
+// Google's label of a group of entries: "* " marks the primary one.
+std::string_view labelOf(const EntrySource& source, const CsvRecord& record)
+{
+    std::string_view label = firstNonEmpty(record, source.labels);
+    if (label.starts_with("* "))
+        label.remove_prefix(2);
+    return label;
+}
+
+char labelledKind(char sourceKind, std::string_view label)
+{
+    if (sourceKind == 'e')
+        return 'e';
+    const std::string lower = lowerAscii(label);
+    if (lower.find("fax") != std::string::npos)
+        return 'f';
+    return lower == "pager" ? 'o' : 'v';
+}
+
+void readOwnEntry(const EntrySource& source, const CsvRecord& record, Contact& contact)
+{
+    const auto value = [&](const std::optional<std::size_t>& column) {
+        return column ? record.field(*column) : std::string_view();
+    };
+    const std::string_view kindWord = value(source.ownKind);
+    if (kindWord.empty() && value(source.ownDescription).empty() && value(source.values).empty())
+        return;
+    ContactEntry entry;
+    if (!kindWord.empty()) {
+        const std::optional<char> kind = csvKindFromWord(kindWord);
+        entry.kind = kind.value_or('o');
+        if (!kind)
+            contact.warnings.push_back("the kind \"" + std::string(kindWord) + "\" of the entry \"" +
+                                       std::string(value(source.values)) + "\" is not known; read as Other");
+    }
+    entry.description = value(source.ownDescription);
+    entry.labelled = true;
+    entry.number = value(source.values);
+    entry.preference = lowerAscii(trimmed(value(source.ownDefault))) == "y" ? 1 : 0;
+    contact.entries.push_back(std::move(entry));
+}
+
+void readEntries(const Layout& layout, const CsvRecord& record, Contact& contact)
+{
+    for (const EntrySource& source : layout.entries) {
+        switch (source.type) {
+        case EntrySource::Type::column: {
+            const std::string_view number = record.field(*source.values);
+            if (!number.empty())
+                contact.entries.push_back({source.kind, std::string(number), std::string(source.description)});
+            break;
+        }
+        case EntrySource::Type::labelled: {
+            if (!source.values)
+                break;
+            std::string_view numbers = record.field(*source.values);
+            const std::string_view label = labelOf(source, record);
+            const char kind = labelledKind(source.kind, label);
+            while (!numbers.empty()) {
+                const std::size_t cut = numbers.find(googleSeparator);
+                const std::string_view number = numbers.substr(0, cut);
+                if (!number.empty())
+                    contact.entries.push_back({kind, std::string(number), std::string(label), true});
+                numbers = cut == std::string_view::npos ? std::string_view() : numbers.substr(cut + googleSeparator.size());
+            }
+            break;
+        }
+        case EntrySource::Type::own:
+            readOwnEntry(source, record, contact);
+            break;
+        }
+    }
+    if (contact.entries.empty() && !contact.texts[tel].empty())
+        contact.entries.push_back({'v', contact.texts[tel], ""});
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const auto& name : names)
+        appendJoined(out, name, ", ");
+    return out;
+}
+
+std::string charsetWarning(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+        bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return "characters of the file that its Unicode encoding does not allow were replaced";
+    return "the file is not UTF-8; it was read as windows-1252";
+}
+
+// A first line like "sep=;" names the delimiter.
+std::optional<char> declaredDelimiter(std::string_view text)
+{
+    if (text.size() < 5 || !text.starts_with("sep="))
+        return std::nullopt;
+    const char d = text[4];
+    const bool alone = text.size() == 5 || text[5] == '\r' || text[5] == '\n';
+    if (!alone || d == '"' || d == '\r' || d == '\n')
+        return std::nullopt;
+    return d;
+}
+
+constexpr std::string_view unclosedMessage = "a quoted field is not closed before the end of the file";
+
+}  // namespace
+
+ReadResult readCsv(std::string_view fileBytes)
+{
+    ReadResult result;
+    bool notUtf8 = false;
+    const std::string text = fileTextToUtf8(fileBytes, notUtf8);
+    if (notUtf8)
+        result.warnings.push_back(charsetWarning(fileBytes));
+
+    const std::optional<char> declared = declaredDelimiter(text);
+    CsvRecords records(text, declared.value_or(chooseCsvDelimiter(text)));
+    if (declared)
+        records.skipLine();
+
+    CsvRecord record;
+    CsvRecords::Next next;
+    while ((next = records.next(record)) == CsvRecords::Next::record && record.blank()) {
+    }
+    if (next == CsvRecords::Next::end) {
+        result.problems.push_back({record.line, "the file holds no header row"});
+        return result;
+    }
+    if (next == CsvRecords::Next::unclosedQuote) {
+        result.problems.push_back({record.line, std::string(unclosedMessage)});
+        return result;
+    }
+    const Layout layout = layoutOf(record);
+    if (!layout.anyKnown) {
+        result.problems.push_back({record.line, "no column of the header row is known: " + joined(layout.passedOver)});
+        return result;
+    }
+    if (!layout.passedOver.empty())
+        result.warnings.push_back("columns passed over: " + joined(layout.passedOver));
+
+    while ((next = records.next(record)) == CsvRecords::Next::record) {
+        if (record.blank())
+            continue;
+        Contact contact;
+        contact.line = record.line;
+        readNames(layout, record, contact);
+        readAddress(layout, record, contact);
+        readEntries(layout, record, contact);
+        result.contacts.push_back(std::move(contact));
+    }
+    if (next == CsvRecords::Next::unclosedQuote)
+        result.problems.push_back({record.line, std::string(unclosedMessage)});
+    return result;
+}
+
+}  // namespace exchange
