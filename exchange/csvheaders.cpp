@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "exchange/csvrecords.h"
+
 namespace exchange {
 
 namespace {
@@ -187,25 +189,6 @@ constexpr auto knownHeaders = std::to_array<KnownHeader>({
     {"phone # - value", role(CsvRole::entryValues, 0, 'v')},
 });
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether name (as read) matches pattern; number gets the value of its '#'.
 bool matches(std::string_view name, std::string_view pattern, int& number)
 {
@@ -218,7 +201,7 @@ bool matches(std::string_view name, std::string_view pattern, int& number)
             if (n == start)
                 return false;
             std::from_chars(name.data() + start, name.data() + n, number);
-        } else if (n >= name.size() || lower(name[n++]) != p) {
+        } else if (n >= name.size() || lowerAscii(name[n++]) != p) {
             return false;
         }
     }
@@ -229,11 +212,11 @@ bool matches(std::string_view name, std::string_view pattern, int& number)
 
 std::optional<CsvColumn> knownCsvColumn(std::string_view headerName)
 {
-    std::string_view name = trimmed(headerName);
+    std::string_view name = trimmedField(headerName);
     if (name.starts_with("\xEF\xBB\xBF"))
-        name = trimmed(name.substr(3));
+        name = trimmedField(name.substr(3));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-        name = trimmed(name.substr(1, name.size() - 2));
+        name = trimmedField(name.substr(1, name.size() - 2));
     for (const auto& known : knownHeaders) {
         int number = 0;
         if (matches(name, known.name, number)) {
@@ -267,7 +250,7 @@ std::optional<char> csvKindFromWord(std::string_view word)
 {
     int unused = 0;
     for (const auto& k : kindWords)
-        if (matches(trimmed(word), k.lowerWord, unused))
+        if (matches(trimmedField(word), k.lowerWord, unused))
             return k.kind;
     return std::nullopt;
 }

@@ -143,26 +143,11 @@ Layout layoutOf(const CsvRecord& header)
     return layout;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string lowerAscii(std::string_view s)
+std::string lowered(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = lowerAscii(c);
     return out;
 }
 
@@ -193,13 +178,13 @@ void readNames(const Layout& layout, const CsvRecord& record, Contact& contact)
     if (!texts[firstName].empty() || !texts[surname].empty())
         return;
     // A whole name only: its last word is the surname.
-    const std::string_view name = trimmed(firstNonEmpty(record, layout.fullNames));
+    const std::string_view name = trimmedField(firstNonEmpty(record, layout.fullNames));
     const std::size_t blank = name.find_last_of(" \t");
     if (blank == std::string_view::npos) {
         texts[surname] = name;
         return;
     }
-    texts[firstName] = trimmed(name.substr(0, blank));
+    texts[firstName] = trimmedField(name.substr(0, blank));
     texts[surname] = name.substr(blank + 1);
 }
 
@@ -238,10 +223,20 @@ void readAddress(const Layout& layout, const CsvRecord& record, Contact& contact
     }
 }
 
-// Google's label of a group of entries: "* " marks the primary one.
-std::string_view labelOf(const EntrySource& source, const CsvRecord& record)
+std::vector<std::string_view> googleItems(std::string_view values)
 {
-    std::string_view label = firstNonEmpty(record, source.labels);
+    std::vector<std::string_view> items;
+    while (!values.empty()) {
+        const std::size_t cut = values.find(googleSeparator);
+        items.push_back(values.substr(0, cut));
+        values = cut == std::string_view::npos ? std::string_view() : values.substr(cut + googleSeparator.size());
+    }
+    return items;
+}
+
+// "* " marks Google's primary item.
+std::string_view withoutStar(std::string_view label)
+{
     if (label.starts_with("* "))
         label.remove_prefix(2);
     return label;
@@ -251,7 +246,7 @@ char labelledKind(char sourceKind, std::string_view label)
 {
     if (sourceKind == 'e')
         return 'e';
-    const std::string lower = lowerAscii(label);
+    const std::string lower = lowered(label);
     if (lower.find("fax") != std::string::npos)
         return 'f';
     return lower == "pager" ? 'o' : 'v';
@@ -276,7 +271,7 @@ void readOwnEntry(const EntrySource& source, const CsvRecord& record, Contact& c
     entry.description = value(source.ownDescription);
     entry.labelled = true;
     entry.number = value(source.values);
-    entry.preference = lowerAscii(trimmed(value(source.ownDefault))) == "y" ? 1 : 0;
+    entry.preference = lowered(trimmedField(value(source.ownDefault))) == "y" ? 1 : 0;
     contact.entries.push_back(std::move(entry));
 }
 
@@ -293,15 +288,18 @@ void readEntries(const Layout& layout, const CsvRecord& record, Contact& contact
         case EntrySource::Type::labelled: {
             if (!source.values)
                 break;
-            std::string_view numbers = record.field(*source.values);
-            const std::string_view label = labelOf(source, record);
-            const char kind = labelledKind(source.kind, label);
-            while (!numbers.empty()) {
-                const std::size_t cut = numbers.find(googleSeparator);
-                const std::string_view number = numbers.substr(0, cut);
-                if (!number.empty())
-                    contact.entries.push_back({kind, std::string(number), std::string(label), true});
-                numbers = cut == std::string_view::npos ? std::string_view() : numbers.substr(cut + googleSeparator.size());
+            // A label of as many items as there are numbers labels each; else the whole label does.
+            const std::vector<std::string_view> numbers = googleItems(record.field(*source.values));
+            const std::string_view label = firstNonEmpty(record, source.labels);
+            std::vector<std::string_view> labels = googleItems(label);
+            if (labels.size() != numbers.size())
+                labels.assign(numbers.size(), label);
+            for (std::size_t n = 0; n < numbers.size(); ++n) {
+                if (numbers[n].empty())
+                    continue;
+                const std::string_view description = withoutStar(labels[n]);
+                contact.entries.push_back({labelledKind(source.kind, description), std::string(numbers[n]),
+                                           std::string(description), true});
             }
             break;
         }

@@ -11,6 +11,19 @@ bool CsvRecord::blank() const
                        [](const std::string& f) { return f.empty(); });
 }
 
+std::string_view trimmedField(std::string_view field)
+{
+    const std::size_t start = field.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return {};
+    return field.substr(start, field.find_last_not_of(" \t") - start + 1);
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 char chooseCsvDelimiter(std::string_view text)
 {
     constexpr std::array<char, 3> candidates = {',', ';', '\t'};

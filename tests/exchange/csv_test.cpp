@@ -233,8 +233,8 @@ TEST(CsvReading, GoogleExports)
     EXPECT_EQ(ann.texts[title], "CEO");
     EXPECT_EQ(ann.texts[address], "Storg. 1\n111 22 Stockholm");  // no street: the formatted one
     EXPECT_EQ(ann.texts[city], "");
-    // The label belongs to the whole group of values; only "* " is taken off it.
-    EXPECT_EQ(entriesOf(ann), (Lines{"e|ann@home.example|Home ::: Work|0*", "e|ann@work.example|Home ::: Work|0*",
+    // A label of as many items as values labels each; else the whole label labels all.
+    EXPECT_EQ(entriesOf(ann), (Lines{"e|ann@home.example|Home|0*", "e|ann@work.example|Work|0*",
                                      "v|+46 70 1|Mobile|0*", "v|+46 70 2|Mobile|0*", "f|+46 8 3|Work Fax|0*"}));
 
     const Contact& bo = read.contacts[1];
