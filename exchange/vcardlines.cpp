@@ -1,0 +1,139 @@
+#include "exchange/vcardlines.h"
+
+namespace exchange {
+
+namespace {
+
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Where upperWord first occurs in text from position from on, ignoring case.
+std::size_t findWord(std::string_view text, std::string_view upperWord, std::size_t from = 0)
+{
+    for (std::size_t i = from; i + upperWord.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < upperWord.size() && upper(text[i + k]) == upperWord[k])
+            ++k;
+        if (k == upperWord.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The name and parameters of a content line: what comes before its first ':' outside quotes.
+std::string_view head(std::string_view line)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return line.substr(0, i);
+    }
+    return line;
+}
+
+bool isQuotedPrintable(std::string_view line)
+{
+    return findWord(head(line), "QUOTED-PRINTABLE") != std::string_view::npos;
+}
+
+bool isBase64(std::string_view line)
+{
+    const std::string_view h = head(line);
+    if (findWord(h, "BASE64") != std::string_view::npos)
+        return true;
+    constexpr std::string_view b = "ENCODING=B";
+    for (std::size_t at = findWord(h, b); at != std::string_view::npos; at = findWord(h, b, at + 1)) {
+        if (at + b.size() == h.size() || h[at + b.size()] == ';')
+            return true;
+    }
+    return false;
+}
+
+bool isBase64Text(std::string_view line)
+{
+    if (line.empty())
+        return false;
+    for (const char c : line) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
+                        || c == '/' || c == '=';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const VCardLines::Physical& VCardLines::peek()
+{
+    if (haveAhead_)
+        return ahead_;
+    Physical& p = ahead_;
+    std::size_t i = pos_;
+    while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n')
+        ++i;
+    p.text = text_.substr(pos_, i - pos_);
+    if (i < text_.size()) {
+        // CR CR LF is a CRLF that went through a second conversion (iPhone exports).
+        if (text_.compare(i, 3, "\r\r\n") == 0)
+            i += 3;
+        else if (text_.compare(i, 2, "\r\n") == 0)
+            i += 2;
+        else
+            ++i;
+    }
+    p.end = i;
+    haveAhead_ = true;
+    return p;
+}
+
+void VCardLines::take()
+{
+    pos_ = peek().end;
+    haveAhead_ = false;
+    ++lineNumber_;
+}
+
+bool VCardLines::next(std::string_view& line, long& lineNumber)
+{
+    while (pos_ < text_.size()) {
+        const Physical first = peek();
+        take();
+        if (first.text.find_first_not_of(" \t") == std::string_view::npos)
+            continue;
+        lineNumber = lineNumber_;
+        std::string_view current = first.text;
+        bool joined = false;
+        const auto append = [&](std::string_view more, std::size_t dropAtEnd) {
+            if (!joined) {
+                joined_.assign(current);
+                joined = true;
+            }
+            joined_.resize(joined_.size() - dropAtEnd);
+            joined_.append(more);
+            current = joined_;
+        };
+        while (pos_ < text_.size()) {
+            const Physical& p = peek();
+            if (!current.empty() && current.back() == '=' && isQuotedPrintable(current)) {
+                append(p.text, 1);
+            } else if (!p.text.empty() && (p.text[0] == ' ' || p.text[0] == '\t')) {
+                append(p.text.substr(1), 0);
+            } else if (isBase64Text(p.text) && isBase64(current)) {
+                append(p.text, 0);
+            } else {
+                break;
+            }
+            take();
+        }
+        line = current;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace exchange

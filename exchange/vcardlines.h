@@ -1,0 +1,36 @@
+// The logical lines of a vCard file: physical lines (ended by CRLF, LF or CR) joined where
+// a line was folded, where a quoted-printable value breaks softly, and where 2.1 writers
+// let base64 run on over unindented lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace exchange {
+
+class VCardLines {
+public:
+    explicit VCardLines(std::string_view text) : text_(text) {}
+
+    // The next logical line that is not empty, and the number (from 1) of the physical
+    // line it starts on; false at the end of the text. The line stays valid until the
+    // next call.
+    bool next(std::string_view& line, long& lineNumber);
+
+private:
+    struct Physical {
+        std::string_view text;
+        std::size_t end = 0;   // where the line after it starts
+    };
+    const Physical& peek();
+    void take();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    Physical ahead_;          // the line at pos_, once peeked
+    bool haveAhead_ = false;
+    long lineNumber_ = 0;    // of the last physical line taken
+    std::string joined_;
+};
+
+}  // namespace exchange

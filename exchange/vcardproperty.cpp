@@ -1,0 +1,255 @@
+#include "exchange/vcardproperty.h"
+
+#include "exchange/base64.h"
+#include "exchange/quotedprintable.h"
+#include "exchange/textcodec.h"
+
+namespace exchange {
+
+namespace {
+
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The end of a parameter value that starts at i: a ',' ';' or ':' outside quotes.
+std::size_t valueEnd(std::string_view line, std::size_t i)
+{
+    bool quoted = false;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == ',' || c == ';' || c == ':'))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view unquoted(std::string_view v)
+{
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+enum class Transfer { none, quotedPrintable, base64 };
+
+Transfer transferOf(const VCardProperty& p, std::string_view& charset)
+{
+    Transfer t = Transfer::none;
+    for (const auto& param : p.parameters) {
+        const bool bare = param.name.empty();
+        if (bare || equalsUpper(param.name, "ENCODING")) {
+            if (equalsUpper(param.value, "QUOTED-PRINTABLE"))
+                t = Transfer::quotedPrintable;
+            else if (equalsUpper(param.value, "BASE64") || (!bare && equalsUpper(param.value, "B")))
+                t = Transfer::base64;
+        } else if (equalsUpper(param.name, "CHARSET")) {
+            charset = param.value;
+        }
+    }
+    return t;
+}
+
+std::string warningName(const VCardProperty& p)
+{
+    std::string name(p.name);
+    for (char& c : name)
+        c = upper(c);
+    return name;
+}
+
+void addWarning(std::vector<std::string>& warnings, std::string text)
+{
+    for (const auto& w : warnings)
+        if (w == text)
+            return;
+    warnings.push_back(std::move(text));
+}
+
+// The name iconv gets for a CHARSET. Shift_JIS goes through its Windows form: iconv's
+// Shift_JIS reads 0x5C as a yen sign, which would turn the backslash of every escape into
+// text, while the phones that write Shift_JIS vCards mean a backslash by it.
+std::string iconvName(std::string_view charset)
+{
+    if (equalsUpper(charset, "SHIFT_JIS") || equalsUpper(charset, "SHIFT-JIS") || equalsUpper(charset, "SJIS")
+        || equalsUpper(charset, "X-SJIS"))
+        return "CP932";
+    return std::string(charset);
+}
+
+void normaliseLineBreaks(std::string& text)
+{
+    if (text.find('\r') == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    text = std::move(out);
+}
+
+}  // namespace
+
+bool equalsUpper(std::string_view text, std::string_view upperWord)
+{
+    if (text.size() != upperWord.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (upper(text[i]) != upperWord[i])
+            return false;
+    return true;
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool VCardProperty::is(std::string_view upperName) const
+{
+    return equalsUpper(name, upperName);
+}
+
+PropertySyntax parseProperty(std::string_view line, VCardProperty& property)
+{
+    property.group = {};
+    property.parameters.clear();
+    property.value = {};
+    std::size_t i = 0;
+    while (i < line.size() && line[i] != ';' && line[i] != ':')
+        ++i;
+    if (i == line.size())
+        return PropertySyntax::noColon;
+    std::string_view name = line.substr(0, i);
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+        property.group = name.substr(0, dot);
+        name.remove_prefix(dot + 1);
+    }
+    property.name = name;
+    while (line[i] == ';') {
+        const std::size_t start = i + 1;
+        std::size_t j = start;
+        while (j < line.size() && line[j] != '=' && line[j] != ';' && line[j] != ':')
+            ++j;
+        if (j == line.size())
+            return PropertySyntax::noColon;
+        if (line[j] != '=') {
+            if (j > start)
+                property.parameters.push_back({{}, line.substr(start, j - start)});
+            i = j;
+            continue;
+        }
+        const std::string_view paramName = line.substr(start, j - start);
+        i = j;
+        do {
+            const std::size_t from = i + 1;
+            const std::size_t end = valueEnd(line, from);
+            if (end == std::string_view::npos)
+                return PropertySyntax::noColon;
+            property.parameters.push_back({paramName, unquoted(line.substr(from, end - from))});
+            i = end;
+        } while (line[i] == ',');
+    }
+    property.value = line.substr(i + 1);
+    return property.name.empty() ? PropertySyntax::noName : PropertySyntax::ok;
+}
+
+std::string decodeValue(const VCardProperty& property, bool fileIsUnicode, std::vector<std::string>& warnings)
+{
+    std::string_view charset;
+    const Transfer transfer = transferOf(property, charset);
+    std::string decoded;
+    std::string_view bytes = property.value;
+    if (transfer != Transfer::none) {
+        decoded = transfer == Transfer::quotedPrintable ? decodeQuotedPrintable(bytes) : decodeBase64(bytes);
+        bytes = decoded;
+    }
+
+    std::string text;
+    if ((fileIsUnicode && transfer == Transfer::none)
+        || ((equalsUpper(charset, "UTF-8") || equalsUpper(charset, "UTF8")) && isValidUtf8(bytes))) {
+        text.assign(bytes);
+    } else if (!charset.empty()) {
+        bool replaced = false;
+        if (charsetToUtf8(bytes, iconvName(charset), text, replaced)) {
+            if (replaced)
+                addWarning(warnings, warningName(property) + ": characters not valid in " + std::string(charset)
+                                         + " were replaced");
+        } else {
+            bool notUtf8 = false;
+            text = guessedToUtf8(bytes, notUtf8);
+            addWarning(warnings, warningName(property) + ": character set " + std::string(charset)
+                                     + " is unknown, read as " + (notUtf8 ? "windows-1252" : "UTF-8"));
+        }
+    } else {
+        bool notUtf8 = false;
+        text = guessedToUtf8(bytes, notUtf8);
+        if (notUtf8)
+            addWarning(warnings, warningName(property) + ": not UTF-8, read as windows-1252");
+    }
+    normaliseLineBreaks(text);
+    return text;
+}
+
+std::vector<std::string_view> splitComponents(std::string_view value)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            ++i;
+        } else if (value[i] == ';') {
+            parts.push_back(value.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(value.substr(start));
+    return parts;
+}
+
+std::string unescapeText(std::string_view text, bool commasToBlanks)
+{
+    if (text.find_first_of(commasToBlanks ? "\\," : "\\") == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ',' && commasToBlanks) {
+            const bool blankBefore = !out.empty() && out.back() == ' ';
+            const bool blankAfter = i + 1 < text.size() && text[i + 1] == ' ';
+            if (!blankBefore && !blankAfter)
+                out += ' ';
+            continue;
+        }
+        if (c != '\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const char e = text[i + 1];
+        if (e == '\\' || e == ',' || e == ';')
+            out += e;
+        else if (e == 'n' || e == 'N')
+            out += '\n';
+        else
+            out.append(text.substr(i, 2));
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace exchange

@@ -1,0 +1,51 @@
+// One vCard content line taken apart ([group.]NAME[;param...]:value), and the decoding of
+// its value into UTF-8 text: transfer encoding, character set, backslash escapes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exchange {
+
+// One value of a parameter: NAME=a,b gives two; a bare 2.1 word (CELL) has an empty name.
+struct VCardParameter {
+    std::string_view name;
+    std::string_view value;   // without its quotes
+};
+
+// Views into the line it was parsed from.
+struct VCardProperty {
+    std::string_view group;
+    std::string_view name;
+    std::vector<VCardParameter> parameters;
+    std::string_view value;
+
+    // Name comparisons ignore case; upperName is given in upper case.
+    bool is(std::string_view upperName) const;
+};
+
+enum class PropertySyntax { ok, noColon, noName };
+
+// Parses line into property (its parameter list reused). Colons inside quoted parameter
+// values do not end the parameters.
+PropertySyntax parseProperty(std::string_view line, VCardProperty& property);
+
+bool equalsUpper(std::string_view text, std::string_view upperWord);
+std::string lowerAscii(std::string_view text);
+
+// The value as UTF-8 text, escapes still in: quoted-printable or base64 undone, then its
+// CHARSET (or, with none, UTF-8 or else windows-1252); line breaks become "\n". What had
+// to be replaced or guessed is added to warnings under the property's name. A file that
+// was converted to UTF-8 as a whole (UTF-16, UTF-32) holds UTF-8 whatever CHARSET says,
+// except in encoded values, whose bytes are the set's own.
+std::string decodeValue(const VCardProperty& property, bool fileIsUnicode, std::vector<std::string>& warnings);
+
+// A structured value (N, ADR, ORG) cut at each ';' that no backslash escapes.
+std::vector<std::string_view> splitComponents(std::string_view value);
+
+// \\ \, \; \n \N undone; any other backslash pair is kept as it stands. With
+// commasToBlanks, an unescaped ',' (a list separator) becomes a blank.
+std::string unescapeText(std::string_view text, bool commasToBlanks = false);
+
+}  // namespace exchange

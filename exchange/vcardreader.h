@@ -1,0 +1,16 @@
+// Reading vCard files (2.1, 3.0, 4.0) of other programs into contacts.
+#pragma once
+
+#include "exchange/contact.h"
+
+#include <string_view>
+
+namespace exchange {
+
+// Every card of a vCard file: one or many cards, CRLF, LF or CR line ends, any of the
+// three versions. Values are decoded exactly, not cut to Ringlore's widths. A card that
+// cannot be read is a problem at the line of its BEGIN:VCARD, and reading goes on with
+// the next card; a file without any card gives one problem at line 1.
+ReadResult readVCards(std::string_view fileBytes);
+
+}  // namespace exchange

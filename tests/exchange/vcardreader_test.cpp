@@ -1,0 +1,199 @@
+#include "exchange/vcardreader.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using exchange::Contact;
+using exchange::readVCards;
+
+// A card as one line of text: its non-empty texts, then its entries as
+// kind:number:description (":L" when labelled, ":pN" when preferred), then its warnings.
+std::string summary(const Contact& c)
+{
+    static const char* const names[] = {"first", "sur", "company", "tel", "address", "city",
+                                        "province", "postal", "country", "notes", "title"};
+    std::string out;
+    const auto add = [&](const std::string& part) {
+        if (!out.empty())
+            out += " | ";
+        out += part;
+    };
+    for (std::size_t i = 0; i < c.texts.size(); ++i)
+        if (!c.texts[i].empty())
+            add(std::string(names[i]) + "=" + c.texts[i]);
+    for (const auto& e : c.entries) {
+        std::string entry = std::string(1, e.kind) + ":" + e.number + ":" + e.description;
+        if (e.labelled)
+            entry += ":L";
+        if (e.preference != 0)
+            entry += ":p" + std::to_string(e.preference);
+        add(entry);
+    }
+    for (const auto& w : c.warnings)
+        add("! " + w);
+    return out;
+}
+
+struct CardCase {
+    const char* what;
+    std::string body;       // the lines between BEGIN:VCARD and END:VCARD
+    std::string expected;   // summary() of the one card read
+};
+
+void PrintTo(const CardCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ReadOneCard : public testing::TestWithParam<CardCase> {};
+
+TEST_P(ReadOneCard, GivesTheExpectedContact)
+{
+    const CardCase& c = GetParam();
+    const auto result = readVCards("BEGIN:VCARD\r\n" + c.body + "END:VCARD\r\n");
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
+    ASSERT_EQ(result.contacts.size(), 1u);
+    EXPECT_EQ(summary(result.contacts.front()), c.expected);
+    EXPECT_EQ(result.contacts.front().line, 1);
+}
+
+const CardCase cardCases[] = {
+    // Line ends and folding.
+    {"CRLF fold with a space", "VERSION:3.0\r\nN:Do\r\n e;Jo\r\n  hn\r\n", "first=Jo hn | sur=Doe"},
+    {"LF fold with a tab, CR line ends", "N:Doe;John\nNOTE:one\n\ttwo\rTITLE:Boss\r", "first=John | sur=Doe | notes=onetwo | title=Boss"},
+    {"empty lines passed over", "\r\nN:Doe;John\r\n\r\n\r\n", "first=John | sur=Doe"},
+    // Quoted-printable: a soft break continues whatever the next line begins with.
+    {"QP soft breaks", "VERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0A=\r\nLine two=\r\n and three\r\nTITLE:T\r\n",
+     "notes=Line one\nLine two and three | title=T"},
+    {"bare QUOTED-PRINTABLE with a charset", "N;CHARSET=UTF-8;QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6=\r\nrg\r\n",
+     "first=Jörg | sur=Müller"},
+    {"an invalid '=' sequence kept", "NOTE;ENCODING=QUOTED-PRINTABLE:a=ZZb=3D=4\r\n", "notes=a=ZZb==4"},
+    {"base64 text value", "NOTE;ENCODING=b:SGVs\r\n bG8=\r\n", "notes=Hello"},
+    // Character sets.
+    {"ISO-8859-1", "N;CHARSET=ISO-8859-1:M\xFCller;J\xF6rg\r\n", "first=Jörg | sur=Müller"},
+    {"Shift_JIS, a trail byte 0x5C not taken for an escape",
+     "N;CHARSET=Shift_JIS:\x83\x5C;\x93\xFA\x96\x7B\r\nTITLE;CHARSET=SHIFT_JIS:a\\;b\r\n", "first=日本 | sur=ソ | title=a;b"},
+    {"Shift_JIS bytes replaced", "NOTE;CHARSET=Shift_JIS:ok\x81\r\n",
+     "notes=ok\xEF\xBF\xBD | ! NOTE: characters not valid in Shift_JIS were replaced"},
+    {"no charset and not UTF-8", "NOTE:Caf\xE9\r\n", "notes=Café | ! NOTE: not UTF-8, read as windows-1252"},
+    {"unknown charset", "TITLE;CHARSET=X-NO-SUCH-SET:Chef\r\n",
+     "title=Chef | ! TITLE: character set X-NO-SUCH-SET is unknown, read as UTF-8"},
+    // Escaping, the same in every version.
+    {"escapes", "NOTE:a\\,b\\;c\\\\d\\ne\\Nf\\:g\\\r\n", "notes=a,b;c\\d\ne\nf\\:g\\"},
+    {"escaped ';' in ADR, Apple's bare comma kept",
+     "ADR;TYPE=HOME:Box 7;Rear\\; Door;Silicon Alley 5,;New York;NY;12345;USA\r\nADR:;;Second;;;;\r\n",
+     "address=Silicon Alley 5,, Rear; Door, Box 7 | city=New York | province=NY | postal=12345 | country=USA"},
+    {"N: commas become blanks, escaped ones stay; prefix and suffix dropped",
+     "N:Doe;John;Richter,James;Mr.;Sr.\r\n", "first=John Richter James | sur=Doe"},
+    {"N: escaped comma", "N:Doe;John;Richter\\, James\r\n", "first=John Richter, James | sur=Doe"},
+    {"ORG joined, first TITLE, every NOTE", "ORG:IBM;;Accounting\r\nORG:Other\r\nTITLE:One\r\nTITLE:Two\r\nNOTE:a\r\nNOTE:\r\nNOTE:b\r\n",
+     "company=IBM, Accounting | notes=a\nb | title=One"},
+    // Entries.
+    {"no TEL at all", "N:Doe;John\r\n", "first=John | sur=Doe"},
+    {"2.1 bare parameters", "TEL;WORK;FAX:1\r\nTEL;CELL;PREF:2\r\nEMAIL;INTERNET:a@b.c\r\nTEL;PAGER:3\r\n",
+     "f:1:Work | v:2:Cell:p1 | e:a@b.c: | o:3:Pager"},
+    {"repeated and listed TYPE", "TEL;type=WORK;type=VOICE:1\r\nTEL;TYPE=HOME,FAX:2\r\nTEL;TYPE=\"work,cell\":3\r\n",
+     "v:1:Work | f:2:Home | v:3:Work Cell"},
+    {"4.0 PREF=n, clamped", "TEL;PREF=1:1\r\nTEL;PREF=2:2\r\nTEL;PREF=500:3\r\nTEL;PREF=0:4\r\n",
+     "v:1::p1 | v:2::p2 | v:3::p100 | v:4::p1"},
+    {"3.0 type=pref twice", "TEL;type=CELL;type=pref:1\r\nEMAIL;type=INTERNET;type=pref:x@y\r\nTEL;type=HOME:2\r\n",
+     "v:1:Cell:p1 | e:x@y::p1 | v:2:Home"},
+    {"tel: URIs", "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-9254;ext=102\r\nTEL:TEL:+49 1\r\n",
+     "v:+1-418-656-9254;ext=102:Work:p1 | v:+49 1:"},
+    {"X-ABLabel of the group, before or after, any case",
+     "item1.TEL:1\r\nITEM1.X-ABLabel:_$!<AssistantPhone>!$_\r\nitem2.x-ablabel:Grand Central\r\nitem2.EMAIL;TYPE=HOME:a@b\r\n"
+     "item3.TEL;TYPE=CELL:3\r\nTEL;TYPE=HOME:4\r\n",
+     "v:1:AssistantPhone:L | e:a@b:Grand Central:L | v:3:Cell | v:4:Home"},
+    {"colon inside a quoted parameter", "TEL;X-ID=\"a:b;c\";TYPE=HOME:123\r\n", "v:123:Home"},
+    // Names from FN.
+    {"FN split at its last blank", "FN:Anna Maria  Smith\r\n", "first=Anna Maria | sur=Smith"},
+    {"FN of one word", "N:;;;Dr.;\r\nFN:Cher\r\n", "first=Cher"},
+    {"FN unused beside a filled N", "N:Doe;;;;\r\nFN:John Doe\r\n", "sur=Doe"},
+    {"firm card: FN equals ORG", "FN:Acme Inc\r\nORG:Acme Inc\r\nTEL:1\r\n", "company=Acme Inc | v:1:"},
+    {"firm card: X-ABShowAs", "FN:Acme Sales\r\nORG:Acme;Sales\r\nX-ABShowAs:COMPANY\r\n", "company=Acme, Sales"},
+    {"firm card: KIND:org", "VERSION:4.0\r\nKIND:org\r\nFN:Stadtwerke Nord\r\n", ""},
+    // What is passed over.
+    {"AGENT's own card skipped whole", "N:Doe;John\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Smith;Ann\r\nTEL:9\r\nEND:VCARD\r\nTEL:1\r\n",
+     "first=John | sur=Doe | v:1:"},
+    {"2.1 base64 running on over unindented lines", "PHOTO;BASE64:\r\nAAAA\r\nBBBB==\r\n\r\nTEL:1\r\n", "v:1:"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOneCard, testing::ValuesIn(cardCases));
+
+TEST(VCardReader, UnreadableCardBetweenGoodOnesIsAProblemAtItsBegin)
+{
+    const auto r = readVCards(
+        "BEGIN:VCARD\r\nN:One;A\r\nEND:VCARD\r\n"
+        "garbage outside a card\r\n"
+        "BEGIN:VCARD\r\nN:Two;B\r\nthis line has no colon\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\n:no name\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nN:Three;C\r\nEND:VCARD\r\n");
+    ASSERT_EQ(r.contacts.size(), 2u);
+    EXPECT_EQ(r.contacts[0].texts[exchange::surname], "One");
+    EXPECT_EQ(r.contacts[1].texts[exchange::surname], "Three");
+    EXPECT_EQ(r.contacts[1].line, 12);
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(r.problems[0].line, 5);
+    EXPECT_EQ(r.problems[0].message, "line 7 is not a vCard property (it has no ':')");
+    EXPECT_EQ(r.problems[1].line, 9);
+    EXPECT_EQ(r.problems[1].message, "line 10 holds a vCard property without a name");
+}
+
+TEST(VCardReader, CardWithoutEndIsAProblem)
+{
+    const auto r = readVCards("BEGIN:VCARD\nN:One;A\nBEGIN:VCARD\nN:Two;B\nEND:VCARD\nBEGIN:VCARD\nN:Three;C\n");
+    ASSERT_EQ(r.contacts.size(), 1u);
+    EXPECT_EQ(r.contacts[0].texts[exchange::surname], "Two");
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(r.problems[0].line, 1);
+    EXPECT_EQ(r.problems[0].message, "the card has no END:VCARD before the next card begins");
+    EXPECT_EQ(r.problems[1].line, 6);
+    EXPECT_EQ(r.problems[1].message, "the card has no END:VCARD before the end of the file");
+}
+
+TEST(VCardReader, FileWithoutCardIsOneProblemAtLineOne)
+{
+    for (const std::string text : {"", "N:Doe;John\r\nTEL:1\r\n"}) {
+        const auto r = readVCards(text);
+        EXPECT_TRUE(r.contacts.empty());
+        ASSERT_EQ(r.problems.size(), 1u);
+        EXPECT_EQ(r.problems[0].line, 1);
+    }
+}
+
+TEST(VCardReader, ByteOrderMarksAndDoubledCarriageReturns)
+{
+    // UTF-16LE with its mark: the whole file is converted, whatever CHARSET says.
+    std::string utf16 = "\xFF\xFE";
+    for (const char32_t cp : std::u32string(U"BEGIN:VCARD\r\nN;CHARSET=ISO-8859-1:Müller;Jörg\r\nEND:VCARD\r\n")) {
+        utf16 += static_cast<char>(cp & 0xFF);
+        utf16 += static_cast<char>(cp >> 8);
+    }
+    // CR CR LF, as iPhone exports end their lines, is one line end, folds included.
+    const std::string doubled = "BEGIN:VCARD\r\r\nN:Doe;Jo\r\r\n hn\r\r\nEND:VCARD\r\r\nBEGIN:VCARD\r\r\nN:Roe;Ann\r\r\nEND:VCARD\r\r\n";
+    const struct {
+        std::string file;
+        std::string summaries;   // of every card, joined by " || "
+        long lastLine;
+    } cases[] = {
+        {utf16, "first=Jörg | sur=Müller", 1},
+        {"\xEF\xBB\xBF" "BEGIN:VCARD\nN:Müller;Jörg\nEND:VCARD\n", "first=Jörg | sur=Müller", 1},
+        {doubled, "first=John | sur=Doe || first=Ann | sur=Roe", 5},
+    };
+    for (const auto& c : cases) {
+        const auto r = readVCards(c.file);
+        EXPECT_TRUE(r.problems.empty());
+        ASSERT_FALSE(r.contacts.empty());
+        std::string all;
+        for (const auto& contact : r.contacts)
+            all += (all.empty() ? "" : " || ") + summary(contact);
+        EXPECT_EQ(all, c.summaries);
+        EXPECT_EQ(r.contacts.back().line, c.lastLine);
+    }
+}
+
+}  // namespace
