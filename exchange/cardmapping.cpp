@@ -60,21 +60,37 @@ std::string multiLine(const std::string& text)
     return out;
 }
 
-std::string wellFormed(const std::string& text)
+bool hasControl(const std::string& text)
 {
-    return isValidUtf8(text) ? text : windows1252ToUtf8(text);
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// The value cut to width characters; a cut is reported when report is set.
-std::string fit(const std::string& value, std::size_t width, const std::string& what, bool report,
-                std::vector<std::string>& reports)
+// Text fit for a field: well-formed (bytes that are not UTF-8 read as windows-1252), and
+// one line unless it is a multi-line field.
+std::string clean(std::string text, bool multi)
 {
+    if (!isValidUtf8(text))
+        text = windows1252ToUtf8(text);
+    if (!hasControl(text))
+        return text;
+    return multi ? multiLine(text) : oneLine(text);
+}
+
+// Cuts value to width characters; what was left out, empty when it fitted.
+std::string cutTo(std::string& value, std::size_t width)
+{
+    if (value.size() <= width)
+        return {};   // a byte per character at most: fits
     bool cut = false;
     std::string kept = cutToCharacters(value, width, cut);
-    if (cut && report)
-        reports.push_back(what + " cut to " + std::to_string(width) + " characters, leaving out \"" +
-                          oneLine(value.substr(kept.size())) + "\"");
-    return kept;
+    std::string lost = cut ? value.substr(kept.size()) : std::string();
+    value = std::move(kept);
+    return lost;
+}
+
+std::string cutReport(const std::string& what, std::size_t width, const std::string& lost)
+{
+    return what + " cut to " + std::to_string(width) + " characters, leaving out \"" + oneLine(lost) + "\"";
 }
 
 struct Entry {
@@ -125,29 +141,28 @@ char knownKind(char kind)
 
 }  // namespace
 
-MappedCard mapContact(const Contact& contact)
+MappedCard mapContact(Contact contact)
 {
     MappedCard mapped;
     ContactTexts t;
-    for (std::size_t f = 0; f < fieldCount; ++f) {
-        const std::string text = wellFormed(contact.texts[f]);
-        t[f] = f == notes ? multiLine(text) : oneLine(text);
-    }
+    for (std::size_t f = 0; f < fieldCount; ++f)
+        t[f] = clean(std::move(contact.texts[f]), f == notes);
     t[tel].clear();
     mapped.name = displayName(t);
 
     std::vector<Entry> entries;
-    for (const ContactEntry& source : contact.entries) {
-        Entry e{knownKind(source.kind), oneLine(wellFormed(source.number)), oneLine(wellFormed(source.description)),
-                source.preference};
-        const std::string what = std::string(TTelNo::kindWord(e.kind)) + " entry \"" + e.number + "\"";
+    for (ContactEntry& source : contact.entries) {
+        Entry e{knownKind(source.kind), clean(std::move(source.number), false),
+                clean(std::move(source.description), false), source.preference};
+        const auto what = [&] { return std::string(TTelNo::kindWord(e.kind)) + " entry \"" + e.number + "\""; };
         if (e.number.empty()) {
             mapped.reports.push_back(std::string(TTelNo::kindWord(e.kind)) + " entry with no number passed over");
             continue;
         }
-        e.number = fit(e.number, TTelNo::numberWidth, what, true, mapped.reports);
-        e.description = fit(e.description, TTelNo::descriptionWidth, what + ": description", source.labelled,
-                            mapped.reports);
+        if (const std::string lost = cutTo(e.number, TTelNo::numberWidth); !lost.empty())
+            mapped.reports.push_back(cutReport(what(), TTelNo::numberWidth, lost));
+        if (const std::string lost = cutTo(e.description, TTelNo::descriptionWidth); !lost.empty() && source.labelled)
+            mapped.reports.push_back(cutReport(what() + ": description", TTelNo::descriptionWidth, lost));
         // The card dialog refuses a second entry of the same number and kind.
         const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& other) {
             return other.number == e.number && other.kind == e.kind;
@@ -155,7 +170,7 @@ MappedCard mapContact(const Contact& contact)
         if (same != entries.end()) {
             if (e.preference > 0 && (same->preference <= 0 || e.preference < same->preference))
                 same->preference = e.preference;
-            mapped.reports.push_back(what + " is there twice: the second passed over");
+            mapped.reports.push_back(what() + " is there twice: the second passed over");
             continue;
         }
         entries.push_back(std::move(e));
@@ -186,8 +201,9 @@ MappedCard mapContact(const Contact& contact)
         if (f == tel)
             continue;
         const auto width = static_cast<std::size_t>(schema::cardsFieldWidth(field));
-        mapped.card.texts[f] = cardsteps::raiseFirstLetter(fit(t[f], width, schema::cardsFieldLabel(field), true,
-                                                               mapped.reports));
+        if (const std::string lost = cutTo(t[f], width); !lost.empty())
+            mapped.reports.push_back(cutReport(schema::cardsFieldLabel(field), width, lost));
+        mapped.card.texts[f] = cardsteps::raiseFirstLetter(std::move(t[f]));
     }
 
     if (entries.empty()) {

@@ -20,6 +20,6 @@ struct MappedCard {
     bool usable = true;                        // false: nothing to import (reports say why)
 };
 
-MappedCard mapContact(const Contact& contact);
+MappedCard mapContact(Contact contact);
 
 }  // namespace exchange

@@ -51,10 +51,12 @@ char kindFromTypes(const std::vector<std::string>& types)
 {
     if (has(types, "fax"))
         return 'f';
+    if (has(types, otherKindType))
+        return 'o';   // Ringlore's own mark wins over the words of a description
     const bool voice = std::any_of(voiceLines.begin(), voiceLines.end(), [&](auto w) { return has(types, w); });
     if (voice)
         return 'v';
-    if (has(types, otherKindType) || has(types, "other"))
+    if (has(types, "other"))
         return 'o';
     return std::any_of(otherLines.begin(), otherLines.end(), [&](auto w) { return has(types, w); }) ? 'o' : 'v';
 }
@@ -78,6 +80,8 @@ std::string descriptionFromTypes(const std::vector<std::string>& types)
 std::optional<std::vector<std::string>> typesForDescription(std::string_view description)
 {
     std::vector<std::string> types;
+    if (description.empty())
+        return types;
     std::size_t start = 0;
     while (start <= description.size()) {
         const std::size_t blank = description.find(' ', start);
@@ -90,8 +94,6 @@ std::optional<std::vector<std::string>> typesForDescription(std::string_view des
             break;
         start = blank + 1;
     }
-    if (description.empty())
-        types.clear();
     if (descriptionFromTypes(types) != description)
         return std::nullopt;
     return types;

@@ -13,9 +13,9 @@ namespace exchange {
 // Marks an entry of kind Other on a TEL property (other programs pass it over).
 inline constexpr std::string_view otherKindType = "x-other";
 
-// The kind of a TEL property from its lower-case type words: 'f' for fax; 'o' for other
-// kinds of line (pager, modem, bbs, isdn, video, textphone, other) that are not also
-// voice or cell; else 'v'. An EMAIL property is always 'e', whatever its types.
+// The kind of a TEL property from its lower-case type words: 'f' for fax; 'o' for
+// otherKindType, or for other kinds of line (pager, modem, bbs, isdn, video, textphone,
+// other) that are not also voice or cell; else 'v'. An EMAIL property is always 'e', whatever its types.
 char kindFromTypes(const std::vector<std::string>& types);
 
 // The description the type words give: each word that names a place or device ("home"

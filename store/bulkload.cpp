@@ -259,19 +259,29 @@ Retcode BulkLoader::checkTable(const char* schemaName, const char* tableName, in
     return stOk;
 }
 
-Retcode BulkLoader::highestCardNo(std::int32_t& cardNo)
+Retcode BulkLoader::highest(const char* sql, const std::string& path, std::int32_t& cardNo)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT max(CardNo) FROM main.CARDS", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
     if (rc != SQLITE_OK)
-        return fail(rc, cardsPath_);
+        return fail(rc, path);
     rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
         cardNo = static_cast<std::int32_t>(sqlite3_column_int64(st, 0));
     sqlite3_finalize(st);
-    return rc == SQLITE_ROW ? Retcode{stOk} : fail(rc, cardsPath_);
+    return rc == SQLITE_ROW ? Retcode{stOk} : fail(rc, path);
+}
+
+Retcode BulkLoader::highestCardNo(std::int32_t& cardNo)
+{
+    return highest("SELECT max(CardNo) FROM main.CARDS", cardsPath_, cardNo);
+}
+
+Retcode BulkLoader::highestTelCardNo(std::int32_t& cardNo)
+{
+    return highest("SELECT max(CardNo) FROM tel.TEL", telPath_, cardNo);
 }
 
 Retcode BulkLoader::addCard(const CardValues& card)

@@ -39,6 +39,8 @@ public:
     Retcode begin(const std::string& cardsPath, const std::string& telPath);
     // The highest card number in the cards table, 0 when it is empty.
     Retcode highestCardNo(std::int32_t& cardNo);
+    // The highest card number any TEL row names, 0 when there are none.
+    Retcode highestTelCardNo(std::int32_t& cardNo);
     // stKeyViolation for a key already there, stRuleViolation for a value the table's
     // rules refuse (too long, out of range).
     Retcode addCard(const CardValues& card);
@@ -59,6 +61,7 @@ public:
 
 private:
     Retcode fail(int sqliteCode, const std::string& path);
+    Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
     Retcode openFiles(const std::string& cardsPath, const std::string& telPath);
     Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
     void finish();

@@ -23,6 +23,7 @@ TEST(TypeWords, KindAndDescriptionFromTypeLists)
         {{"other"}, 'o', "Other"},
         {{"other", "voice"}, 'v', "Other"},
         {{"x-other"}, 'o', ""},
+        {{"x-other", "home", "cell"}, 'o', "Home Cell"},
         {{"modem", "voice"}, 'v', "Modem"},
         {{"work", "cell", "pref"}, 'v', "Work Cell"},
         {{"home", "internet", "home"}, 'v', "Home"},

@@ -54,6 +54,8 @@ char storedKind(const std::string& kind)
 
 Retcode readTel(BCursor& tels, std::vector<TelLine>& lines)
 {
+    if (const std::int32_t count = tels.getRecCount(); tels.status == stOk && count > 0)
+        lines.reserve(static_cast<std::size_t>(count));
     const Retcode rc = walk(tels, [&](BRecord& rec) -> Retcode {
         int blank = 0;
         TelLine line;
@@ -71,10 +73,22 @@ Retcode readTel(BCursor& tels, std::vector<TelLine>& lines)
         lines.push_back(std::move(line));
         return stOk;
     });
-    // Rows come in entry-number order; a card's entries are wanted together.
-    std::sort(lines.begin(), lines.end(), [](const TelLine& a, const TelLine& b) {
-        return a.cardNo != b.cardNo ? a.cardNo < b.cardNo : a.entryNo < b.entryNo;
-    });
+    // Rows come in entry-number order; a card's entries are wanted together. Sorting small
+    // keys and moving each row once is cheaper than sorting the rows themselves.
+    struct Key {
+        std::int64_t order;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        keys.push_back({(std::int64_t{lines[i].cardNo} << 16) | static_cast<std::uint16_t>(lines[i].entryNo), i});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.order < b.order; });
+    std::vector<TelLine> sorted;
+    sorted.reserve(lines.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(lines[k.index]));
+    lines = std::move(sorted);
     return rc;
 }
 
@@ -155,7 +169,7 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
         while (nextLine < lines.size() && lines[nextLine].cardNo < cardNo)
             ++nextLine;   // entries of no card of this table
         for (; nextLine < lines.size() && lines[nextLine].cardNo == cardNo; ++nextLine)
-            contact.entries.push_back(lines[nextLine].entry);
+            contact.entries.push_back(std::move(lines[nextLine].entry));   // each row serves one card
 
         switch (format) {
         case ExportFormat::vcard4: exchange::appendVCard(out, contact, exchange::VCardVersion::v40); break;

@@ -101,37 +101,47 @@ public:
         if (const Retcode rc = loader_.highestCardNo(highest); rc != stOk)
             return failed(rc);
         next_ = std::max<std::int64_t>(drawn, std::int64_t{highest} + 1);
+        if (const Retcode rc = loader_.highestTelCardNo(highestTel_); rc != stOk)
+            return failed(rc);
         return stOk;
     }
 
-    // Empty when the card went in; else why not.
-    std::string write(exchange::MappedCard& card)
+    enum class Outcome { written, refused, failed };
+    Retcode failure = stOk;   // what made the import fail
+
+    // Writes the card with its entries. refused: this card is not in the tables and the
+    // import goes on; failed: the import cannot go on. why says which file and why.
+    Outcome write(exchange::MappedCard& card, std::string& why)
     {
-        if (next_ > std::numeric_limits<std::int32_t>::max())
-            return statusText(stValueOutOfRange) + std::string(" (no card number is left)");
-        if (dryRun_)
-            return {};
-        card.card.cardNo = static_cast<std::int32_t>(next_);
-        // A number that failed (say, TEL rows a deleted card left behind under it) is not
-        // tried again for the next card.
-        const auto failed = [&](Retcode status) {
-            loader_.dropGroup();
-            ++next_;
-            return fileError(loader_.failedPath(), status, loader_.detail());
-        };
-        if (const Retcode rc = loader_.beginGroup(); rc != stOk)
-            return fileError(loader_.failedPath(), rc, loader_.detail());
-        if (const Retcode rc = loader_.addCard(card.card); rc != stOk)
-            return failed(rc);
-        for (auto& entry : card.entries) {
-            entry.cardNo = card.card.cardNo;
-            if (const Retcode rc = loader_.addTel(entry); rc != stOk)
-                return failed(rc);
+        if (next_ > std::numeric_limits<std::int32_t>::max()) {
+            why = fileError(cardsPath_, stValueOutOfRange, "no card number is left");
+            return Outcome::refused;
         }
-        if (const Retcode rc = loader_.keepGroup(); rc != stOk)
-            return failed(rc);
-        ++next_;
-        return {};
+        if (dryRun_)
+            return Outcome::written;
+        card.card.cardNo = static_cast<std::int32_t>(next_++);
+        // Only a number that TEL rows already name (left behind by a card deleted without
+        // its entries) can make a card fail halfway; such a card is written in a group of
+        // its own that can be taken back, and its number is not tried again. Otherwise a
+        // failure is one of the files, and the whole import is taken back.
+        const bool mayMeetOldRows = card.card.cardNo <= highestTel_;
+        if (mayMeetOldRows)
+            if (const Retcode rc = loader_.beginGroup(); rc != stOk)
+                return fail(rc, why);
+        Retcode rc = loader_.addCard(card.card);
+        for (auto entry = card.entries.begin(); rc == stOk && entry != card.entries.end(); ++entry) {
+            entry->cardNo = card.card.cardNo;
+            rc = loader_.addTel(*entry);
+        }
+        if (rc == stOk && mayMeetOldRows)
+            rc = loader_.keepGroup();
+        if (rc == stOk)
+            return Outcome::written;
+        if (!mayMeetOldRows || rc != stKeyViolation)
+            return fail(rc, why);
+        why = fileError(loader_.failedPath(), rc, loader_.detail());
+        loader_.dropGroup();
+        return Outcome::refused;
     }
 
     Retcode commit(std::string& error)
@@ -146,10 +156,19 @@ public:
     }
 
 private:
+    Outcome fail(Retcode status, std::string& why)
+    {
+        failure = status;
+        why = fileError(loader_.failedPath(), status, loader_.detail());
+        loader_.rollback();
+        return Outcome::failed;
+    }
+
     std::string cardsPath_;
     bool dryRun_;
     bulkload::BulkLoader loader_;
     std::int64_t next_ = 1;
+    std::int32_t highestTel_ = 0;
 };
 
 std::string where(const std::string& file, long line)
@@ -187,24 +206,33 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
         summary.cards += static_cast<long>(read.contacts.size() + read.problems.size());
         summary.notImported += static_cast<long>(read.problems.size());
 
-        for (const exchange::Contact& contact : read.contacts) {
-            exchange::MappedCard card = exchange::mapContact(contact);
-            const std::string at = where(file, contact.line) + (card.name.empty() ? "" : card.name + ": ");
-            for (const std::string& warning : contact.warnings)
+        for (exchange::Contact& contact : read.contacts) {
+            const long line = contact.line;
+            std::vector<std::string> warnings = std::move(contact.warnings);
+            exchange::MappedCard card = exchange::mapContact(std::move(contact));
+            const std::string at = where(file, line) + (card.name.empty() ? "" : card.name + ": ");
+            for (const std::string& warning : warnings)
                 report << at << warning << "\n";
-            for (const std::string& line : card.reports)
-                report << at << line << "\n";
+            for (const std::string& text : card.reports)
+                report << at << text << "\n";
             if (!card.usable) {
                 ++summary.notImported;
                 continue;
             }
-            if (const std::string failed = writer.write(card); !failed.empty()) {
-                report << at << "card not imported: " << failed << "\n";
+            std::string why;
+            switch (writer.write(card, why)) {
+            case CardWriter::Outcome::written:
+                ++summary.imported;
+                summary.entries += static_cast<long>(card.entries.size());
+                break;
+            case CardWriter::Outcome::refused:
+                report << at << "card not imported: " << why << "\n";
                 ++summary.notImported;
-                continue;
+                break;
+            case CardWriter::Outcome::failed:
+                error = at + why;
+                return writer.failure;
             }
-            ++summary.imported;
-            summary.entries += static_cast<long>(card.entries.size());
         }
     }
     return writer.commit(error);
