@@ -153,6 +153,34 @@ TEST(ExportImport, ADryRunWritesNothingAndTablesThatCannotBeUsedStopTheImport)
     EXPECT_EQ(runTool("import '" + dir.cardsPath + "'", &out), 2) << out;
 }
 
+// A file that cannot grow (a full disk, here a file size limit) fails the import halfway:
+// it is all taken back, and the user is told.
+TEST(ExportImport, AWriteFailureHalfwayTakesTheWholeImportBack)
+{
+    TableDir dir;
+    dir.addCards({cardRow(1, "Before")});
+    const std::string file = dir.dir + "/many.vcf";
+    {
+        std::ofstream out(file);
+        for (int i = 0; i < 3000; ++i)
+            out << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Surname" << i << ";Given;;;\r\nNOTE:" << std::string(150, 'n')
+                << "\r\nTEL:" << 100000 + i << "\r\nEND:VCARD\r\n";
+    }
+    const std::string command = "sh -c \"trap '' XFSZ; ulimit -f 200; exec '" + std::string(TABLES_TOOL) +
+                                "' import '" + dir.cardsPath + "' '" + file + "'\" 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    std::string out;
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    const int rc = pclose(p);
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << out;
+    EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
+    EXPECT_EQ(dir.cardsText(), "1 Before ");
+    EXPECT_EQ(dir.telsText(), "");
+}
+
 TEST(ExportImport, AFailedExportLeavesTheEarlierFileAndNoTemporaryOne)
 {
     TableDir dir;
