@@ -14,12 +14,12 @@ char upper(char c)
 }
 
 // The end of a parameter value that starts at i: a ',' ';' or ':' outside quotes.
-std::size_t valueEnd(std::string_view line, std::size_t i)
+std::size_t valueEnd(std::string_view line, std::size_t i, bool honourQuotes)
 {
     bool quoted = false;
     for (; i < line.size(); ++i) {
         const char c = line[i];
-        if (c == '"')
+        if (c == '"' && honourQuotes)
             quoted = !quoted;
         else if (!quoted && (c == ',' || c == ';' || c == ':'))
             return i;
@@ -124,7 +124,9 @@ bool VCardProperty::is(std::string_view upperName) const
     return equalsUpper(name, upperName);
 }
 
-PropertySyntax parseProperty(std::string_view line, VCardProperty& property)
+namespace {
+
+PropertySyntax parseWith(std::string_view line, VCardProperty& property, bool honourQuotes)
 {
     property.group = {};
     property.parameters.clear();
@@ -157,7 +159,7 @@ PropertySyntax parseProperty(std::string_view line, VCardProperty& property)
         i = j;
         do {
             const std::size_t from = i + 1;
-            const std::size_t end = valueEnd(line, from);
+            const std::size_t end = valueEnd(line, from, honourQuotes);
             if (end == std::string_view::npos)
                 return PropertySyntax::noColon;
             property.parameters.push_back({paramName, unquoted(line.substr(from, end - from))});
@@ -166,6 +168,17 @@ PropertySyntax parseProperty(std::string_view line, VCardProperty& property)
     }
     property.value = line.substr(i + 1);
     return property.name.empty() ? PropertySyntax::noName : PropertySyntax::ok;
+}
+
+}  // namespace
+
+PropertySyntax parseProperty(std::string_view line, VCardProperty& property)
+{
+    const PropertySyntax syntax = parseWith(line, property, true);
+    // A quote left open in some parameter should not cost the whole card.
+    if (syntax == PropertySyntax::noColon && line.find(':') != std::string_view::npos)
+        return parseWith(line, property, false);
+    return syntax;
 }
 
 std::string decodeValue(const VCardProperty& property, bool fileIsUnicode, std::vector<std::string>& warnings)

@@ -28,7 +28,7 @@ struct VCardProperty {
 enum class PropertySyntax { ok, noColon, noName };
 
 // Parses line into property (its parameter list reused). Colons inside quoted parameter
-// values do not end the parameters.
+// values do not end the parameters, unless a quote is never closed.
 PropertySyntax parseProperty(std::string_view line, VCardProperty& property);
 
 bool equalsUpper(std::string_view text, std::string_view upperWord);

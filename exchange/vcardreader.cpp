@@ -268,6 +268,14 @@ ReadResult readVCards(std::string_view fileBytes)
     int nested = 0;             // depth inside an AGENT's own card
     bool agentPending = false;  // the last property was an AGENT whose value is the card to come
 
+    const auto start = [&](long line) {
+        anyCard = true;
+        card.emplace(line, fileIsUnicode);
+        cardLine = line;
+        fault.clear();
+        nested = 0;
+        agentPending = false;
+    };
     const auto fail = [&](std::string message) {
         result.problems.push_back({cardLine, std::move(message)});
         card.reset();
@@ -277,14 +285,8 @@ ReadResult readVCards(std::string_view fileBytes)
         const PropertySyntax syntax = parseProperty(line, p);
         const bool ok = syntax == PropertySyntax::ok;
         if (!card) {
-            if (ok && isCardMark(p, "BEGIN")) {
-                anyCard = true;
-                card.emplace(number, fileIsUnicode);
-                cardLine = number;
-                fault.clear();
-                nested = 0;
-                agentPending = false;
-            }
+            if (ok && isCardMark(p, "BEGIN"))
+                start(number);
             continue;
         }
         if (nested > 0) {
@@ -308,9 +310,7 @@ ReadResult readVCards(std::string_view fileBytes)
                 continue;
             }
             fail(fault.empty() ? "the card has no END:VCARD before the next card begins" : fault);
-            card.emplace(number, fileIsUnicode);
-            cardLine = number;
-            fault.clear();
+            start(number);
             continue;
         }
         if (isCardMark(p, "END")) {

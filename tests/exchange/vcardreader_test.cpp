@@ -109,6 +109,7 @@ const CardCase cardCases[] = {
      "item3.TEL;TYPE=CELL:3\r\nTEL;TYPE=HOME:4\r\n",
      "v:1:AssistantPhone:L | e:a@b:Grand Central:L | v:3:Cell | v:4:Home"},
     {"colon inside a quoted parameter", "TEL;X-ID=\"a:b;c\";TYPE=HOME:123\r\n", "v:123:Home"},
+    {"a quote left open", "TEL;X-ID=\"a;TYPE=HOME:123\r\n", "v:123:Home"},
     // Names from FN.
     {"FN split at its last blank", "FN:Anna Maria  Smith\r\n", "first=Anna Maria | sur=Smith"},
     {"FN of one word", "N:;;;Dr.;\r\nFN:Cher\r\n", "first=Cher"},
@@ -119,50 +120,44 @@ const CardCase cardCases[] = {
     // What is passed over.
     {"AGENT's own card skipped whole", "N:Doe;John\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Smith;Ann\r\nTEL:9\r\nEND:VCARD\r\nTEL:1\r\n",
      "first=John | sur=Doe | v:1:"},
+    {"AGENT's card begun on its own line", "AGENT:BEGIN:VCARD\r\nN:Smith;Ann\r\nEND:VCARD\r\nTEL:1\r\n", "v:1:"},
     {"2.1 base64 running on over unindented lines", "PHOTO;BASE64:\r\nAAAA\r\nBBBB==\r\n\r\nTEL:1\r\n", "v:1:"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadOneCard, testing::ValuesIn(cardCases));
 
-TEST(VCardReader, UnreadableCardBetweenGoodOnesIsAProblemAtItsBegin)
+// What a file gives, in short: each card's surname and line, then each problem.
+std::string outline(const exchange::ReadResult& r)
 {
-    const auto r = readVCards(
-        "BEGIN:VCARD\r\nN:One;A\r\nEND:VCARD\r\n"
-        "garbage outside a card\r\n"
-        "BEGIN:VCARD\r\nN:Two;B\r\nthis line has no colon\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\n:no name\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nN:Three;C\r\nEND:VCARD\r\n");
-    ASSERT_EQ(r.contacts.size(), 2u);
-    EXPECT_EQ(r.contacts[0].texts[exchange::surname], "One");
-    EXPECT_EQ(r.contacts[1].texts[exchange::surname], "Three");
-    EXPECT_EQ(r.contacts[1].line, 12);
-    ASSERT_EQ(r.problems.size(), 2u);
-    EXPECT_EQ(r.problems[0].line, 5);
-    EXPECT_EQ(r.problems[0].message, "line 7 is not a vCard property (it has no ':')");
-    EXPECT_EQ(r.problems[1].line, 9);
-    EXPECT_EQ(r.problems[1].message, "line 10 holds a vCard property without a name");
+    std::string out;
+    for (const auto& c : r.contacts)
+        out += c.texts[exchange::surname] + "@" + std::to_string(c.line) + " ";
+    for (const auto& p : r.problems)
+        out += "[" + std::to_string(p.line) + ": " + p.message + "]";
+    return out;
 }
 
-TEST(VCardReader, CardWithoutEndIsAProblem)
+TEST(VCardReader, UnreadableCardsAreProblemsAtTheirBeginAndReadingGoesOn)
 {
-    const auto r = readVCards("BEGIN:VCARD\nN:One;A\nBEGIN:VCARD\nN:Two;B\nEND:VCARD\nBEGIN:VCARD\nN:Three;C\n");
-    ASSERT_EQ(r.contacts.size(), 1u);
-    EXPECT_EQ(r.contacts[0].texts[exchange::surname], "Two");
-    ASSERT_EQ(r.problems.size(), 2u);
-    EXPECT_EQ(r.problems[0].line, 1);
-    EXPECT_EQ(r.problems[0].message, "the card has no END:VCARD before the next card begins");
-    EXPECT_EQ(r.problems[1].line, 6);
-    EXPECT_EQ(r.problems[1].message, "the card has no END:VCARD before the end of the file");
-}
-
-TEST(VCardReader, FileWithoutCardIsOneProblemAtLineOne)
-{
-    for (const std::string text : {"", "N:Doe;John\r\nTEL:1\r\n"}) {
-        const auto r = readVCards(text);
-        EXPECT_TRUE(r.contacts.empty());
-        ASSERT_EQ(r.problems.size(), 1u);
-        EXPECT_EQ(r.problems[0].line, 1);
-    }
+    const struct {
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"BEGIN:VCARD\r\nN:One;A\r\nEND:VCARD\r\n"
+         "garbage outside a card\r\n"
+         "BEGIN:VCARD\r\nN:Two;B\r\nthis line has no colon\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\n:no name\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nN:Three;C\r\nEND:VCARD\r\n",
+         "One@1 Three@12 [5: line 7 is not a vCard property (it has no ':')]"
+         "[9: line 10 holds a vCard property without a name]"},
+        {"BEGIN:VCARD\nN:One;A\nBEGIN:VCARD\nN:Two;B\nEND:VCARD\nBEGIN:VCARD\nN:Three;C\n",
+         "Two@3 [1: the card has no END:VCARD before the next card begins]"
+         "[6: the card has no END:VCARD before the end of the file]"},
+        {"", "[1: the file holds no vCard (no BEGIN:VCARD line)]"},
+        {"N:Doe;John\r\nTEL:1\r\n", "[1: the file holds no vCard (no BEGIN:VCARD line)]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outline(readVCards(c.file)), c.expected);
 }
 
 TEST(VCardReader, ByteOrderMarksAndDoubledCarriageReturns)
