@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -284,10 +285,11 @@ Retcode BulkLoader::highestTelCardNo(std::int32_t& cardNo)
     return highest("SELECT max(CardNo) FROM tel.TEL", telPath_, cardNo);
 }
 
-Retcode BulkLoader::addCard(const CardValues& card)
+// Rows a batch statement inserts; more gains little and makes the statement long.
+constexpr int batchRows = 20;
+
+Retcode BulkLoader::bindCard(sqlite3_stmt* st, int first, const CardValues& card)
 {
-    if (!inTransaction_)
-        return stDatabaseNotOpen;
     std::array<const std::string*, 11> texts{};
     for (std::size_t i = 0; i < texts.size(); ++i)
         texts[i] = &card.texts[i];
@@ -296,9 +298,35 @@ Retcode BulkLoader::addCard(const CardValues& card)
         detail_ = "card " + std::to_string(card.cardNo);
         return rc;
     }
-    sqlite3_bind_int(insertCard_, 1, card.cardNo);
+    sqlite3_bind_int(st, first, card.cardNo);
     for (int i = 0; i < 11; ++i)
-        bindText(insertCard_, i + 2, card.texts[static_cast<std::size_t>(i)]);
+        bindText(st, first + i + 1, card.texts[static_cast<std::size_t>(i)]);
+    return stOk;
+}
+
+Retcode BulkLoader::bindTel(sqlite3_stmt* st, int first, const TelValues& tel)
+{
+    const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
+    if (const Retcode rc = checkTexts(schema::Table::tel, schema::tfNumber, texts, 4); rc != stOk) {
+        failedPath_ = telPath_;
+        detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo);
+        return rc;
+    }
+    sqlite3_bind_int(st, first, tel.entryNo);
+    sqlite3_bind_int(st, first + 1, tel.cardNo);
+    bindText(st, first + 2, tel.number);
+    bindText(st, first + 3, tel.kind);
+    bindText(st, first + 4, tel.description);
+    bindText(st, first + 5, tel.isDefault);
+    return stOk;
+}
+
+Retcode BulkLoader::addCard(const CardValues& card)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    if (const Retcode rc = bindCard(insertCard_, 1, card); rc != stOk)
+        return rc;
     const int rc = sqlite3_step(insertCard_);
     const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_);
     if (status != stOk)
@@ -311,24 +339,82 @@ Retcode BulkLoader::addTel(const TelValues& tel)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
-    if (const Retcode rc = checkTexts(schema::Table::tel, schema::tfNumber, texts, 4); rc != stOk) {
-        failedPath_ = telPath_;
-        detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo);
+    if (const Retcode rc = bindTel(insertTel_, 1, tel); rc != stOk)
         return rc;
-    }
-    sqlite3_bind_int(insertTel_, 1, tel.entryNo);
-    sqlite3_bind_int(insertTel_, 2, tel.cardNo);
-    bindText(insertTel_, 3, tel.number);
-    bindText(insertTel_, 4, tel.kind);
-    bindText(insertTel_, 5, tel.description);
-    bindText(insertTel_, 6, tel.isDefault);
     const int rc = sqlite3_step(insertTel_);
     const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, telPath_);
     if (status != stOk)
         detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo) + ": " + detail_;
     sqlite3_reset(insertTel_);
     return status;
+}
+
+Retcode BulkLoader::prepareBatch(sqlite3_stmt*& st, const char* table, int columns, const std::string& path)
+{
+    if (st)
+        return stOk;
+    std::string row = "(?";
+    for (int c = 1; c < columns; ++c)
+        row += ",?";
+    row += ")";
+    std::string sql = std::string("INSERT INTO ") + table + " VALUES " + row;
+    for (int r = 1; r < batchRows; ++r)
+        sql += "," + row;
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+    return rc == SQLITE_OK ? Retcode{stOk} : fail(rc, path);
+}
+
+Retcode BulkLoader::addCards(const std::vector<CardValues>& cards)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    if (const Retcode rc = prepareBatch(insertCards_, "main.CARDS", 12, cardsPath_); rc != stOk)
+        return rc;
+    std::size_t i = 0;
+    for (; i + batchRows <= cards.size(); i += batchRows) {
+        for (int r = 0; r < batchRows; ++r)
+            if (const Retcode rc = bindCard(insertCards_, r * 12 + 1, cards[i + static_cast<std::size_t>(r)]); rc != stOk)
+                return rc;
+        const int rc = sqlite3_step(insertCards_);
+        sqlite3_reset(insertCards_);
+        if (rc != SQLITE_DONE)
+            return fail(rc, cardsPath_);
+    }
+    for (; i < cards.size(); ++i)
+        if (const Retcode rc = addCard(cards[i]); rc != stOk)
+            return rc;
+    return stOk;
+}
+
+Retcode BulkLoader::addTels(const std::vector<TelValues>& tels)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    // In key order each row goes where the last one went: far less work in the B-tree.
+    std::vector<std::uint32_t> order(tels.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const TelValues& x = tels[a];
+        const TelValues& y = tels[b];
+        return x.entryNo != y.entryNo ? x.entryNo < y.entryNo : x.cardNo < y.cardNo;
+    });
+    if (const Retcode rc = prepareBatch(insertTels_, "tel.TEL", 6, telPath_); rc != stOk)
+        return rc;
+    std::size_t i = 0;
+    for (; i + batchRows <= order.size(); i += batchRows) {
+        for (int r = 0; r < batchRows; ++r)
+            if (const Retcode rc = bindTel(insertTels_, r * 6 + 1, tels[order[i + static_cast<std::size_t>(r)]]); rc != stOk)
+                return rc;
+        const int rc = sqlite3_step(insertTels_);
+        sqlite3_reset(insertTels_);
+        if (rc != SQLITE_DONE)
+            return fail(rc, telPath_);
+    }
+    for (; i < order.size(); ++i)
+        if (const Retcode rc = addTel(tels[order[i]]); rc != stOk)
+            return rc;
+    return stOk;
 }
 
 Retcode BulkLoader::runGroupStatement(sqlite3_stmt* st)
@@ -359,7 +445,7 @@ void BulkLoader::dropGroup()
 
 void BulkLoader::finalizeStatements()
 {
-    for (sqlite3_stmt** st : {&insertCard_, &insertTel_, &groupBegin_, &groupKeep_, &groupDrop_}) {
+    for (sqlite3_stmt** st : {&insertCard_, &insertTel_, &insertCards_, &insertTels_, &groupBegin_, &groupKeep_, &groupDrop_}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }

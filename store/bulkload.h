@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +46,10 @@ public:
     // rules refuse (too long, out of range).
     Retcode addCard(const CardValues& card);
     Retcode addTel(const TelValues& tel);
+    // Many rows at once, several to a statement (TEL rows in key order): the fastest way.
+    // On failure some of them may be in; the caller then rolls back.
+    Retcode addCards(const std::vector<CardValues>& cards);
+    Retcode addTels(const std::vector<TelValues>& tels);
     // A group of rows (a card and its entries) that goes in whole or not at all inside
     // the transaction: begun, then either kept or dropped.
     Retcode beginGroup();
@@ -62,6 +67,9 @@ public:
 private:
     Retcode fail(int sqliteCode, const std::string& path);
     Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
+    Retcode bindCard(sqlite3_stmt* st, int first, const CardValues& card);
+    Retcode bindTel(sqlite3_stmt* st, int first, const TelValues& tel);
+    Retcode prepareBatch(sqlite3_stmt*& st, const char* table, int columns, const std::string& path);
     Retcode openFiles(const std::string& cardsPath, const std::string& telPath);
     Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
     void finish();
@@ -71,6 +79,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insertCard_ = nullptr;
     sqlite3_stmt* insertTel_ = nullptr;
+    sqlite3_stmt* insertCards_ = nullptr;   // batchRows rows a statement
+    sqlite3_stmt* insertTels_ = nullptr;
     sqlite3_stmt* groupBegin_ = nullptr;
     sqlite3_stmt* groupKeep_ = nullptr;
     sqlite3_stmt* groupDrop_ = nullptr;

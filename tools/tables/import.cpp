@@ -121,23 +121,34 @@ public:
             return Outcome::written;
         card.card.cardNo = static_cast<std::int32_t>(next_++);
         // Only a number that TEL rows already name (left behind by a card deleted without
-        // its entries) can make a card fail halfway; such a card is written in a group of
-        // its own that can be taken back, and its number is not tried again. Otherwise a
-        // failure is one of the files, and the whole import is taken back.
+        // its entries) can make a card fail halfway; such a card is written at once in a
+        // group of its own that can be taken back, and its number is not tried again. The
+        // others go in many at a time, and a failure then is one of the files: the whole
+        // import is taken back.
         const bool mayMeetOldRows = card.card.cardNo <= highestTel_;
-        if (mayMeetOldRows)
-            if (const Retcode rc = loader_.beginGroup(); rc != stOk)
-                return fail(rc, why);
+        if (!mayMeetOldRows) {
+            for (auto& entry : card.entries) {
+                entry.cardNo = card.card.cardNo;
+                pendingTels_.push_back(std::move(entry));
+            }
+            pendingCards_.push_back(std::move(card.card));
+            if (pendingCards_.size() >= pendingLimit)
+                if (const Retcode rc = flush(); rc != stOk)
+                    return fail(rc, why);
+            return Outcome::written;
+        }
+        if (const Retcode rc = loader_.beginGroup(); rc != stOk)
+            return fail(rc, why);
         Retcode rc = loader_.addCard(card.card);
         for (auto entry = card.entries.begin(); rc == stOk && entry != card.entries.end(); ++entry) {
             entry->cardNo = card.card.cardNo;
             rc = loader_.addTel(*entry);
         }
-        if (rc == stOk && mayMeetOldRows)
+        if (rc == stOk)
             rc = loader_.keepGroup();
         if (rc == stOk)
             return Outcome::written;
-        if (!mayMeetOldRows || rc != stKeyViolation)
+        if (rc != stKeyViolation)
             return fail(rc, why);
         why = fileError(loader_.failedPath(), rc, loader_.detail());
         loader_.dropGroup();
@@ -148,6 +159,11 @@ public:
     {
         if (dryRun_)
             return stOk;
+        if (const Retcode rc = flush(); rc != stOk) {
+            error = fileError(loader_.failedPath(), rc, loader_.detail());
+            loader_.rollback();
+            return rc;
+        }
         if (const Retcode rc = loader_.commit(); rc != stOk) {
             error = fileError(loader_.failedPath(), rc, loader_.detail());
             return rc;
@@ -156,6 +172,19 @@ public:
     }
 
 private:
+    // Cards held back to go in many at a time.
+    static constexpr std::size_t pendingLimit = 10000;
+
+    Retcode flush()
+    {
+        Retcode rc = loader_.addCards(pendingCards_);
+        if (rc == stOk)
+            rc = loader_.addTels(pendingTels_);
+        pendingCards_.clear();
+        pendingTels_.clear();
+        return rc;
+    }
+
     Outcome fail(Retcode status, std::string& why)
     {
         failure = status;
@@ -169,6 +198,8 @@ private:
     bulkload::BulkLoader loader_;
     std::int64_t next_ = 1;
     std::int32_t highestTel_ = 0;
+    std::vector<bulkload::CardValues> pendingCards_;
+    std::vector<bulkload::TelValues> pendingTels_;
 };
 
 std::string where(const std::string& file, long line)
