@@ -34,16 +34,25 @@ Retcode fillTables(const std::string& cardsPath, long count, unsigned seed, std:
         return stValueOutOfRange;
     }
 
+    // Cards go in many at a time, the fastest way the loader has.
+    constexpr long batch = 10000;
     SampleCards samples(seed);
     bulkload::CardValues card;
     std::vector<bulkload::TelValues> tels;
+    std::vector<bulkload::CardValues> pendingCards;
+    std::vector<bulkload::TelValues> pendingTels;
     for (long i = 1; i <= count; ++i) {
         samples.next(static_cast<std::int32_t>(highest + i), card, tels);
-        if (const Retcode rc = loader.addCard(card); rc != stOk)
-            return failed(rc);
-        for (const auto& tel : tels)
-            if (const Retcode rc = loader.addTel(tel); rc != stOk)
+        pendingCards.push_back(card);
+        pendingTels.insert(pendingTels.end(), tels.begin(), tels.end());
+        if (i % batch == 0 || i == count) {
+            if (const Retcode rc = loader.addCards(pendingCards); rc != stOk)
                 return failed(rc);
+            if (const Retcode rc = loader.addTels(pendingTels); rc != stOk)
+                return failed(rc);
+            pendingCards.clear();
+            pendingTels.clear();
+        }
     }
     if (const Retcode rc = loader.commit(); rc != stOk)
         return failed(rc);
