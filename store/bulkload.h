@@ -4,13 +4,13 @@
 #pragma once
 
 #include "bstatus.h"
+#include "tablepair.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct sqlite3;
 struct sqlite3_stmt;
 
 namespace bulkload {
@@ -26,13 +26,11 @@ struct TelValues {
     std::string number, kind, description, isDefault;   // "" is a blank field
 };
 
-class BulkLoader {
+class BulkLoader : public TablePair {
 public:
     BulkLoader() = default;
     // Rolls back whatever was not committed.
     ~BulkLoader();
-    BulkLoader(const BulkLoader&) = delete;
-    BulkLoader& operator=(const BulkLoader&) = delete;
 
     // Opens both existing table files (nothing is created) and starts the write
     // transaction. stFileNotFound, stNotOurTable, stWrongStructure, stReadOnlyFile,
@@ -60,23 +58,15 @@ public:
     // Drops every row added since begin.
     void rollback();
 
-    // The file the last failure concerns, and the engine's own words about it.
-    const std::string& failedPath() const { return failedPath_; }
-    const std::string& detail() const { return detail_; }
-
 private:
-    Retcode fail(int sqliteCode, const std::string& path);
     Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
     Retcode bindCard(sqlite3_stmt* st, int first, const CardValues& card);
     Retcode bindTel(sqlite3_stmt* st, int first, const TelValues& tel);
     Retcode prepareBatch(sqlite3_stmt*& st, const char* table, int columns, const std::string& path);
-    Retcode openFiles(const std::string& cardsPath, const std::string& telPath);
-    Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
     void finish();
     void finalizeStatements();
     Retcode runGroupStatement(sqlite3_stmt* st);
 
-    sqlite3* db_ = nullptr;
     sqlite3_stmt* insertCard_ = nullptr;
     sqlite3_stmt* insertTel_ = nullptr;
     sqlite3_stmt* insertCards_ = nullptr;   // batchRows rows a statement
@@ -85,7 +75,6 @@ private:
     sqlite3_stmt* groupKeep_ = nullptr;
     sqlite3_stmt* groupDrop_ = nullptr;
     bool inTransaction_ = false;
-    std::string cardsPath_, telPath_, failedPath_, detail_;
 };
 
 }  // namespace bulkload

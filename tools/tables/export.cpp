@@ -3,11 +3,7 @@
 #include "exchange/contact.h"
 #include "exchange/csvwriter.h"
 #include "exchange/vcardwriter.h"
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/brecord.h"
-#include "store/schema.h"
+#include "store/bulkread.h"
 #include "store/tablepath.h"
 #include "tools/tables/fileerror.h"
 #include "tools/tables/outputfile.h"
@@ -26,52 +22,25 @@ struct TelLine {
 
 constexpr std::size_t flushSize = 1 << 20;
 
-// Steps the cursor over every row and hands each to visit; stOk at the end of the table.
-template <typename Visit>
-Retcode walk(BCursor& cursor, Visit visit)
-{
-    for (;;) {
-        const Retcode step = cursor.gotoNext();
-        if (step == stEndOfTable || step == stTableEmpty)
-            return stOk;
-        if (step != stOk)
-            return step;
-        const Retcode got = cursor.getRecord();
-        if (got == stRecordDeleted)
-            continue;   // another user took it away meanwhile
-        if (got != stOk)
-            return got;
-        if (const Retcode rc = visit(*cursor.ownRecord); rc != stOk)
-            return rc;
-    }
-}
-
 char storedKind(const std::string& kind)
 {
     const char k = kind.empty() ? 'o' : kind[0];
     return k == 'v' || k == 'f' || k == 'e' ? k : 'o';
 }
 
-Retcode readTel(BCursor& tels, std::vector<TelLine>& lines)
+Retcode readTel(bulkload::BulkReader& reader, std::vector<TelLine>& lines)
 {
-    if (const std::int32_t count = tels.getRecCount(); tels.status == stOk && count > 0)
-        lines.reserve(static_cast<std::size_t>(count));
-    const Retcode rc = walk(tels, [&](BRecord& rec) -> Retcode {
-        int blank = 0;
+    const Retcode rc = reader.readTels([&](const bulkload::TelValues& tel) {
         TelLine line;
-        std::string kind, isDefault;
-        if (rec.getField(schema::tfEntryNo, line.entryNo, blank) != stOk ||
-            rec.getField(schema::tfCardNo, line.cardNo, blank) != stOk ||
-            rec.getField(schema::tfNumber, line.entry.number, blank) != stOk ||
-            rec.getField(schema::tfKind, kind, blank) != stOk ||
-            rec.getField(schema::tfDescription, line.entry.description, blank) != stOk ||
-            rec.getField(schema::tfIsDefault, isDefault, blank) != stOk)
-            return rec.status;
-        line.entry.kind = storedKind(kind);
+        line.cardNo = tel.cardNo;
+        line.entryNo = tel.entryNo;
+        line.entry.number = tel.number;
+        line.entry.description = tel.description;
+        line.entry.kind = storedKind(tel.kind);
         line.entry.labelled = true;
-        line.entry.preference = isDefault == "Y" ? 1 : 0;
+        line.entry.preference = tel.isDefault == "Y" ? 1 : 0;
         lines.push_back(std::move(line));
-        return stOk;
+        return true;
     });
     // Rows come in entry-number order; a card's entries are wanted together. Sorting small
     // keys and moving each row once is cheaper than sorting the rows themselves.
@@ -117,33 +86,16 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
         error = fileError(cardsPath, stBadPath, "that is the name of the telephone table");
         return stBadPath;
     }
-    BEngine engine(bEngineShared);
-    if (!engine.isOpen) {
-        error = fileError(cardsPath, engine.status);
-        return engine.status;
-    }
-    BDatabase db(&engine);
-    if (!db.isOpen()) {
-        error = fileError(cardsPath, db.status);
-        return db.status;
-    }
-    BCursor cards(&db, cardsPath.c_str(), 0, 0);
-    if (!cards.isOpen) {
-        error = fileError(cardsPath, cards.status);
-        return cards.status;
-    }
+    bulkload::BulkReader reader;
+    const auto failed = [&](Retcode status) {
+        error = fileError(reader.failedPath(), status, reader.detail());
+        return status;
+    };
+    if (const Retcode rc = reader.begin(cardsPath, telPath); rc != stOk)
+        return failed(rc);
     std::vector<TelLine> lines;
-    {
-        BCursor tels(&db, telPath.c_str(), 0, 0);
-        if (!tels.isOpen) {
-            error = fileError(telPath, tels.status);
-            return tels.status;
-        }
-        if (const Retcode rc = readTel(tels, lines); rc != stOk) {
-            error = fileError(telPath, rc);
-            return rc;
-        }
-    }
+    if (const Retcode rc = readTel(reader, lines); rc != stOk)
+        return failed(rc);
 
     OutputFile output;
     if (!output.open(outputPath, error))
@@ -157,18 +109,13 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
     bool writeFailed = false;
     std::size_t nextLine = 0;
     exchange::Contact contact;
-    const Retcode rc = walk(cards, [&](BRecord& rec) -> Retcode {
-        int blank = 0;
-        std::int32_t cardNo = 0;
-        if (rec.getField(schema::cfCardNo, cardNo, blank) != stOk)
-            return rec.status;
-        for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field)
-            if (rec.getField(field, contact.texts[field - schema::cfFirstName], blank) != stOk)
-                return rec.status;
+    const Retcode rc = reader.readCards([&](const bulkload::CardValues& card) {
+        for (std::size_t f = 0; f < exchange::fieldCount; ++f)
+            contact.texts[f] = card.texts[f];
         contact.entries.clear();
-        while (nextLine < lines.size() && lines[nextLine].cardNo < cardNo)
+        while (nextLine < lines.size() && lines[nextLine].cardNo < card.cardNo)
             ++nextLine;   // entries of no card of this table
-        for (; nextLine < lines.size() && lines[nextLine].cardNo == cardNo; ++nextLine)
+        for (; nextLine < lines.size() && lines[nextLine].cardNo == card.cardNo; ++nextLine)
             contact.entries.push_back(std::move(lines[nextLine].entry));   // each row serves one card
 
         switch (format) {
@@ -181,16 +128,15 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
         summary.entries += static_cast<long>(contact.entries.size());
         if (out.size() >= flushSize && !output.write(out, error)) {
             writeFailed = true;
-            return stIoError;
+            return false;
         }
-        return stOk;
+        return true;
     });
     if (writeFailed)
         return stIoError;
-    if (rc != stOk) {
-        error = fileError(cardsPath, rc);
-        return rc;
-    }
+    if (rc != stOk)
+        return failed(rc);
+    reader.end();
     if (!output.write(out, error) || !output.finish(error))
         return stIoError;
     return stOk;
