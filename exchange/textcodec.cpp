@@ -47,11 +47,16 @@ bool startsWith(std::string_view bytes, std::string_view mark)
 
 bool isValidUtf8(std::string_view text)
 {
+    // Most text is ASCII: only what follows the first byte above 0x7F needs the full check.
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    if (i == text.size())
+        return true;
     // The store's check refuses NUL as well; a NUL is well-formed here and dealt with
     // where a value is made fit for a field.
-    std::size_t start = 0;
     std::size_t chars = 0;
-    while (start <= text.size()) {
+    for (std::size_t start = i;;) {
         const std::size_t nul = text.find('\0', start);
         const std::string_view piece = text.substr(start, nul == std::string_view::npos ? std::string_view::npos : nul - start);
         if (!store_text::utf8Length(piece, chars))
@@ -60,7 +65,6 @@ bool isValidUtf8(std::string_view text)
             return true;
         start = nul + 1;
     }
-    return true;
 }
 
 std::size_t characterCount(std::string_view text)

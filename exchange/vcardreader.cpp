@@ -256,6 +256,13 @@ ReadResult readVCards(std::string_view fileBytes)
         fileBytes.remove_prefix(3);
     }
 
+    // Room for every card at once: moving cards as the list grows cost more than reading them.
+    std::size_t begins = 0;
+    for (std::size_t at = fileBytes.find("BEGIN:VCARD"); at != std::string_view::npos;
+         at = fileBytes.find("BEGIN:VCARD", at + 11))
+        ++begins;
+    result.contacts.reserve(begins);
+
     VCardLines lines(fileBytes);
     VCardProperty p;
     std::string_view line;
