@@ -1,11 +1,12 @@
 // Export and import of a filled table (vCard 4.0 and CSV), beside Debian's abook
-// converting the same vCard file to CSV in the same run. Sizes from the arguments,
-// 100,000 cards when none are given.
+// converting the same vCard file to CSV in the same run (abook is only timed, as a
+// yardstick). Sizes from the arguments, 100,000 cards when none are given.
 #include "tools/tables/create.h"
 #include "tools/tables/export.h"
 #include "tools/tables/fill.h"
 #include "tools/tables/import.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,7 @@ double timeAbook(const std::string& vcf, const std::string& csv)
 {
     if (std::system("command -v abook >/dev/null 2>&1") != 0)
         return -1;
+    fs::remove(csv);   // abook will not write over a file
     const std::string command = "abook --convert --informat vcard --infile '" + vcf +
                                 "' --outformat csv --outfile '" + csv + "' >/dev/null 2>&1";
     const auto t = Clock::now();
@@ -101,12 +103,19 @@ void run(long count, const fs::path& root)
     const std::string vcf = (dir / "cards.vcf").string();
     const std::string csv = (dir / "cards.csv").string();
 
-    const double exportVcf = timeExport(source, ExportFormat::vcard4, vcf);
-    const double importVcf = timeImport(dir / "from-vcf", vcf, count);
-    const double exportCsv = timeExport(source, ExportFormat::csv, csv);
-    const double importCsv = timeImport(dir / "from-csv", csv, count);
+    // The best of a few rounds: this machine's other work shows up as noise.
+    constexpr int rounds = 3;
+    double exportVcf = 1e9, importVcf = 1e9, exportCsv = 1e9, importCsv = 1e9, abook = 1e9;
     const std::string abookCsv = (dir / "abook.csv").string();
-    const double abook = timeAbook(vcf, abookCsv);
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path r = dir / ("round" + std::to_string(round));
+        exportVcf = std::min(exportVcf, timeExport(source, ExportFormat::vcard4, vcf));
+        importVcf = std::min(importVcf, timeImport(r / "from-vcf", vcf, count));
+        exportCsv = std::min(exportCsv, timeExport(source, ExportFormat::csv, csv));
+        importCsv = std::min(importCsv, timeImport(r / "from-csv", csv, count));
+        abook = std::min(abook, timeAbook(vcf, abookCsv));
+        fs::remove_all(r);
+    }
 
     std::printf("\n%ld cards (vCard file %.1f MB, CSV %.1f MB)\n", count,
                 static_cast<double>(fs::file_size(vcf)) / 1e6, static_cast<double>(fs::file_size(csv)) / 1e6);
