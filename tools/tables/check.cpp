@@ -1,13 +1,12 @@
 #include "tools/tables/check.h"
 
 #include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
 #include "store/brecord.h"
 #include "store/cardsteps.h"
 #include "store/schema.h"
 #include "store/tablepath.h"
 #include "tools/tables/fileerror.h"
+#include "tools/tables/toolsession.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -113,20 +112,13 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
         return stBadPath;
     }
 
-    BEngine engine(bEngineShared);
-    if (!engine.isOpen) {
-        error = fileError(cardsPath, engine.status);
-        return engine.status;
-    }
-    BDatabase db(&engine);
-    if (!db.isOpen()) {
-        error = fileError(cardsPath, db.status);
-        return db.status;
-    }
+    ToolSession session;
+    if (const Retcode rc = session.check(cardsPath, error); rc != stOk)
+        return rc;
 
     CardFacts facts;
     {
-        BCursor cards(&db, cardsPath.c_str(), 0, 0);
+        BCursor cards(&session.db, cardsPath.c_str(), 0, 0);
         if (!cards.isOpen) {
             error = fileError(cardsPath, cards.status);
             return cards.status;
@@ -141,7 +133,7 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
     facts.defaults.assign(facts.numbers.size(), 0);
 
     {
-        BCursor tels(&db, telPath.c_str(), 0, 0);
+        BCursor tels(&session.db, telPath.c_str(), 0, 0);
         if (!tels.isOpen) {
             error = fileError(telPath, tels.status);
             return tels.status;

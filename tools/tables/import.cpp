@@ -4,12 +4,11 @@
 #include "exchange/csvreader.h"
 #include "exchange/vcardreader.h"
 #include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
 #include "store/bulkload.h"
 #include "store/cardsteps.h"
 #include "store/tablepath.h"
 #include "tools/tables/fileerror.h"
+#include "tools/tables/toolsession.h"
 #include "tools/tables/inputfile.h"
 
 #include <algorithm>
@@ -51,17 +50,10 @@ bool isVCard(std::string_view bytes)
 // under the lock on the last card that every user drawing a number takes.
 Retcode drawCardNo(const std::string& cardsPath, std::int32_t& cardNo, std::string& error)
 {
-    BEngine engine(bEngineShared);
-    if (!engine.isOpen) {
-        error = fileError(cardsPath, engine.status);
-        return engine.status;
-    }
-    BDatabase db(&engine);
-    if (!db.isOpen()) {
-        error = fileError(cardsPath, db.status);
-        return db.status;
-    }
-    BCursor cursor(&db, cardsPath.c_str(), 0, 0);
+    ToolSession session;
+    if (const Retcode rc = session.check(cardsPath, error); rc != stOk)
+        return rc;
+    BCursor cursor(&session.db, cardsPath.c_str(), 0, 0);
     if (!cursor.isOpen) {
         error = fileError(cardsPath, cursor.status);
         return cursor.status;

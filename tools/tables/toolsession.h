@@ -1,0 +1,22 @@
+// The engine and database session a table-tool command works through, opened together.
+#pragma once
+
+#include "store/bdatabase.h"
+#include "store/bengine.h"
+#include "tools/tables/fileerror.h"
+
+#include <string>
+
+struct ToolSession {
+    BEngine engine{bEngineShared};
+    BDatabase db{&engine};
+
+    // stOk when both opened; else the status, with error naming path.
+    Retcode check(const std::string& path, std::string& error) const
+    {
+        const Retcode rc = !engine.isOpen ? engine.status : !db.isOpen() ? db.status : Retcode{stOk};
+        if (rc != stOk)
+            error = fileError(path, rc);
+        return rc;
+    }
+};
