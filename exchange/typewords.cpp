@@ -21,6 +21,14 @@ constexpr std::array<DescriptionWord, 16> descriptionWords = {{
     {"text", "Text"}, {"textphone", "Textphone"}, {"pcs", "PCS"}, {"other", "Other"},
 }};
 
+// Words of descriptions people write, in lower case, and the type each suggests.
+constexpr std::array<DescriptionWord, 20> suggestingWords = {{
+    {"mobile", "cell"}, {"cell", "cell"}, {"cellular", "cell"}, {"handy", "cell"}, {"portable", "cell"},
+    {"office", "work"}, {"work", "work"}, {"business", "work"}, {"büro", "work"}, {"buero", "work"},
+    {"bureau", "work"}, {"direct", "work"}, {"home", "home"}, {"private", "home"}, {"privat", "home"},
+    {"house", "home"}, {"car", "car"}, {"pager", "pager"}, {"main", "main"}, {"switchboard", "main"},
+}};
+
 constexpr std::array<std::string_view, 6> otherLines = {"pager", "modem", "bbs", "isdn", "video", "textphone"};
 constexpr std::array<std::string_view, 5> voiceLines = {"voice", "cell", "car", "iphone", "pcs"};
 
@@ -96,6 +104,27 @@ std::optional<std::vector<std::string>> typesForDescription(std::string_view des
     }
     if (descriptionFromTypes(types) != description)
         return std::nullopt;
+    return types;
+}
+
+std::vector<std::string> typesSuggestedBy(std::string_view description)
+{
+    std::vector<std::string> types;
+    std::string word;
+    const auto take = [&] {
+        for (const auto& w : suggestingWords)
+            if (w.type == word && std::find(types.begin(), types.end(), w.display) == types.end())
+                types.emplace_back(w.display);
+        word.clear();
+    };
+    for (const char c : description) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (static_cast<unsigned char>(c) >= 0x80);
+        if (letter)
+            word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        else
+            take();
+    }
+    take();
     return types;
 }
 

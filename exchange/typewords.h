@@ -28,6 +28,11 @@ std::string descriptionFromTypes(const std::vector<std::string>& types);
 // or none when no set of words does (the description must then travel as a label).
 std::optional<std::vector<std::string>> typesForDescription(std::string_view description);
 
+// Type words a free description suggests to other programs (a "Mobile" or "Handy" is a
+// cell, an "Office" or "Büro" is work, "Private" is home, ...), for an entry whose
+// description travels as a label. Empty when no word of it is known.
+std::vector<std::string> typesSuggestedBy(std::string_view description);
+
 // The words that say an entry's kind on a TEL or EMAIL property: "voice", "fax",
 // otherKindType, or nothing for e-mail.
 std::vector<std::string> kindTypes(char kind);

@@ -103,8 +103,12 @@ void CardWriter::entry(const ContactEntry& e, int& groups)
     const bool email = e.kind == 'e';
     std::vector<std::string> kindWords = kindTypes(e.kind);
     const auto words = descriptionTypes(e, kindWords);
-    std::vector<std::string> types = words ? *words : std::vector<std::string>{};
+    // A description that goes as a label still tells other programs what it can by type
+    // words (a "Mobile" is a cell), as long as they read as the entry's kind.
+    std::vector<std::string> types = words ? *words : typesSuggestedBy(e.description);
     types.insert(types.end(), kindWords.begin(), kindWords.end());
+    if (!words && !email && kindFromTypes(types) != e.kind)
+        types = kindWords;
     if (email && version_ != VCardVersion::v40)
         types.emplace_back("internet");
     const bool preferred = e.preference > 0;

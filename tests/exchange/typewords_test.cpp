@@ -54,4 +54,21 @@ TEST(TypeWords, DescriptionsTravelAsTypeWordsOnlyWhenTheyComeBackExactly)
         EXPECT_FALSE(typesForDescription(description).has_value()) << description;
 }
 
+TEST(TypeWords, FreeDescriptionsSuggestWhatTheyCan)
+{
+    const struct {
+        const char* description;
+        std::vector<std::string> types;
+    } cases[] = {
+        {"Mobile", {"cell"}},
+        {"B\u00fcro-Handy", {"work", "cell"}},
+        {"Private line (home)", {"home"}},
+        {"OFFICE 2", {"work"}},
+        {"Answering mach.", {}},
+        {"", {}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(typesSuggestedBy(k.description), k.types) << k.description;
+}
+
 }  // namespace

@@ -89,13 +89,13 @@ TEST(VCardWriter, WritesASmallCardExactlyInEachVersion)
     } cases[] = {
         {VCardVersion::v40, head + "4.0\r\n" + common
                                 + "TEL;TYPE=home,voice;PREF=1:555 0100\r\nEMAIL:anna@example.org\r\n"
-                                  "item1.TEL;TYPE=x-other:555 0102\r\nitem1.X-ABLabel:B\u00fcro\r\nEND:VCARD\r\n"},
+                                  "item1.TEL;TYPE=work,x-other:555 0102\r\nitem1.X-ABLabel:B\u00fcro\r\nEND:VCARD\r\n"},
         {VCardVersion::v30, head + "3.0\r\n" + common
                                 + "TEL;TYPE=HOME,VOICE,PREF:555 0100\r\nEMAIL;TYPE=INTERNET:anna@example.org\r\n"
-                                  "item1.TEL;TYPE=X-OTHER:555 0102\r\nitem1.X-ABLabel:B\u00fcro\r\nEND:VCARD\r\n"},
+                                  "item1.TEL;TYPE=WORK,X-OTHER:555 0102\r\nitem1.X-ABLabel:B\u00fcro\r\nEND:VCARD\r\n"},
         {VCardVersion::v21, head + "2.1\r\n" + common
                                 + "TEL;HOME;VOICE;PREF:555 0100\r\nEMAIL;INTERNET:anna@example.org\r\n"
-                                  "item1.TEL;X-OTHER:555 0102\r\n"
+                                  "item1.TEL;WORK;X-OTHER:555 0102\r\n"
                                   "item1.X-ABLabel;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:B=C3=BCro\r\nEND:VCARD\r\n"},
     };
     for (const auto& k : cases)
@@ -253,9 +253,9 @@ TEST(VCardWriter, DescriptionsGoAsTypeWordsOrAsLabels)
         {'o', "", {"TEL;TYPE=x-other:1"}},
         {'e', "Home", {"EMAIL;TYPE=home:1"}},
         {'e', "", {"EMAIL:1"}},
-        {'v', "B\u00fcro", {"item1.TEL;TYPE=voice:1", "item1.X-ABLabel:B\u00fcro"}},
-        {'v', "home", {"item1.TEL;TYPE=voice:1", "item1.X-ABLabel:home"}},
-        {'e', "Privat", {"item1.EMAIL:1", "item1.X-ABLabel:Privat"}},
+        {'v', "B\u00fcro", {"item1.TEL;TYPE=work,voice:1", "item1.X-ABLabel:B\u00fcro"}},
+        {'v', "home", {"item1.TEL;TYPE=home,voice:1", "item1.X-ABLabel:home"}},
+        {'e', "Privat", {"item1.EMAIL;TYPE=home:1", "item1.X-ABLabel:Privat"}},
         {'v', "a,b;c", {"item1.TEL;TYPE=voice:1", "item1.X-ABLabel:a\\,b\\;c"}},
     };
     for (const auto& k : cases) {
