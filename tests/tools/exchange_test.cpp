@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -203,6 +205,40 @@ TEST(ExportImport, AFailedExportLeavesTheEarlierFileAndNoTemporaryOne)
         closedir(d);
     }
     EXPECT_EQ(entries, 0);
+}
+
+// What --output names stays what it was: a file keeps its permissions, a link stays a
+// link and the file behind it gets the cards, a pipe (or a device) is written to.
+TEST(ExportImport, TheOutputKeepsItsKind)
+{
+    TableDir dir;
+    dir.addCards({cardRow(1, "Ann")});
+    const std::string file = dir.dir + "/cards.vcf";
+    std::ofstream(file) << "earlier";
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    std::string out;
+    EXPECT_EQ(runTool("export '" + dir.cardsPath + "' --output '" + file + "'", &out), 0) << out;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(fileBytes(file).find("FN:Ann"), std::string::npos);
+
+    const std::string link = dir.dir + "/link.vcf";
+    const std::string target = dir.dir + "/target.vcf";
+    std::ofstream(target) << "earlier";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(runTool("export '" + dir.cardsPath + "' --format csv --output '" + link + "'", &out), 0) << out;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fileBytes(target).rfind("First Name,", 0), 0u);
+
+    const std::string pipe = dir.dir + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    runTool("export '" + dir.cardsPath + "' --output '" + pipe + "' & cat '" + pipe + "' > '" + dir.dir + "/sink'; wait",
+            &out);
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_NE(fileBytes(dir.dir + "/sink").find("FN:Ann"), std::string::npos) << out;
 }
 
 // Real files other programs wrote: all of them go in, and the tables keep their rules.

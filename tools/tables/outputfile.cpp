@@ -10,11 +10,10 @@
 
 OutputFile::~OutputFile()
 {
-    if (!temporary_.empty()) {
-        if (fd_ >= 0)
-            close(fd_);
+    if (fd_ > STDERR_FILENO)
+        close(fd_);
+    if (!temporary_.empty())
         unlink(temporary_.c_str());
-    }
 }
 
 bool OutputFile::fail(int err, std::string& error)
@@ -31,17 +30,28 @@ bool OutputFile::open(const std::string& path, std::string& error)
         return true;
     }
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const bool exists = lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
         return fail(EISDIR, error);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device, a pipe or a link is written through, never replaced by a file.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        return fd_ >= 0 || fail(errno, error);
+    }
     std::string name = path + ".XXXXXX";
     fd_ = mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0)
         return fail(errno, error);
     temporary_ = name;
-    // mkostemp makes the file private; an export is an ordinary file of its owner.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    // mkostemp makes the file private; the export keeps the permissions of the file it
+    // replaces, or those of any new file of its owner.
+    mode_t mode = st.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd_, mode);
     return true;
 }
 
@@ -65,8 +75,15 @@ bool OutputFile::write(std::string& out, std::string& error)
 
 bool OutputFile::finish(std::string& error)
 {
-    if (temporary_.empty())
+    if (temporary_.empty()) {
+        if (fd_ > STDERR_FILENO) {
+            const int fd = fd_;
+            fd_ = -1;
+            if (close(fd) != 0)
+                return fail(errno, error);
+        }
         return true;
+    }
     if (fsync(fd_) != 0)
         return fail(errno, error);
     const int fd = fd_;

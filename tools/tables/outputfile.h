@@ -11,7 +11,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Starts a temporary file beside path (or standard output for an empty path).
+    // Starts a temporary file beside path, which replaces path when finished; a device,
+    // pipe or link of that name is written through instead; an empty path is standard
+    // output.
     bool open(const std::string& path, std::string& error);
     // Writes out and empties it.
     bool write(std::string& out, std::string& error);
