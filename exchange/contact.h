@@ -45,4 +45,26 @@ struct ReadResult {
     std::vector<std::string> warnings;   // about the file as a whole (its character set, ...)
 };
 
+// Takes what a reader finds as it finds it, in file order, so that a large file need
+// not be held as cards all at once.
+class ReadSink {
+public:
+    virtual ~ReadSink() = default;
+    virtual void warning(std::string text) = 0;
+    virtual void problem(ReadProblem problem) = 0;
+    virtual void contact(Contact contact) = 0;
+};
+
+// A sink that keeps everything in a ReadResult.
+class ResultSink : public ReadSink {
+public:
+    explicit ResultSink(ReadResult& result) : result_(result) {}
+    void warning(std::string text) override { result_.warnings.push_back(std::move(text)); }
+    void problem(ReadProblem problem) override { result_.problems.push_back(std::move(problem)); }
+    void contact(Contact contact) override { result_.contacts.push_back(std::move(contact)); }
+
+private:
+    ReadResult& result_;
+};
+
 }  // namespace exchange

@@ -344,13 +344,12 @@ constexpr std::string_view unclosedMessage = "a quoted field is not closed befor
 
 }  // namespace
 
-ReadResult readCsv(std::string_view fileBytes)
+void readCsv(std::string_view fileBytes, ReadSink& sink)
 {
-    ReadResult result;
     bool notUtf8 = false;
     const std::string text = fileTextToUtf8(fileBytes, notUtf8);
     if (notUtf8)
-        result.warnings.push_back(charsetWarning(fileBytes));
+        sink.warning(charsetWarning(fileBytes));
 
     const std::optional<char> declared = declaredDelimiter(text);
     CsvRecords records(text, declared.value_or(chooseCsvDelimiter(text)));
@@ -362,20 +361,20 @@ ReadResult readCsv(std::string_view fileBytes)
     while ((next = records.next(record)) == CsvRecords::Next::record && record.blank()) {
     }
     if (next == CsvRecords::Next::end) {
-        result.problems.push_back({record.line, "the file holds no header row"});
-        return result;
+        sink.problem({record.line, "the file holds no header row"});
+        return;
     }
     if (next == CsvRecords::Next::unclosedQuote) {
-        result.problems.push_back({record.line, std::string(unclosedMessage)});
-        return result;
+        sink.problem({record.line, std::string(unclosedMessage)});
+        return;
     }
     const Layout layout = layoutOf(record);
     if (!layout.anyKnown) {
-        result.problems.push_back({record.line, "no column of the header row is known: " + joined(layout.passedOver)});
-        return result;
+        sink.problem({record.line, "no column of the header row is known: " + joined(layout.passedOver)});
+        return;
     }
     if (!layout.passedOver.empty())
-        result.warnings.push_back("columns passed over: " + joined(layout.passedOver));
+        sink.warning("columns passed over: " + joined(layout.passedOver));
 
     while ((next = records.next(record)) == CsvRecords::Next::record) {
         if (record.blank())
@@ -385,10 +384,17 @@ ReadResult readCsv(std::string_view fileBytes)
         readNames(layout, record, contact);
         readAddress(layout, record, contact);
         readEntries(layout, record, contact);
-        result.contacts.push_back(std::move(contact));
+        sink.contact(std::move(contact));
     }
     if (next == CsvRecords::Next::unclosedQuote)
-        result.problems.push_back({record.line, std::string(unclosedMessage)});
+        sink.problem({record.line, std::string(unclosedMessage)});
+}
+
+ReadResult readCsv(std::string_view fileBytes)
+{
+    ReadResult result;
+    ResultSink sink(result);
+    readCsv(fileBytes, sink);
     return result;
 }
 

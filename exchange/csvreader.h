@@ -12,5 +12,7 @@ namespace exchange {
 // Values are decoded, never cut. A header naming no known column gives one problem and
 // no cards; a quote left open at the end makes its record a problem.
 ReadResult readCsv(std::string_view fileBytes);
+// The same, handed to sink as it is read.
+void readCsv(std::string_view fileBytes, ReadSink& sink);
 
 }  // namespace exchange

@@ -241,27 +241,19 @@ bool hasUnicodeMark(std::string_view bytes)
 
 }  // namespace
 
-ReadResult readVCards(std::string_view fileBytes)
+void readVCards(std::string_view fileBytes, ReadSink& sink)
 {
-    ReadResult result;
     std::string converted;
     const bool fileIsUnicode = hasUnicodeMark(fileBytes);
     if (fileIsUnicode) {
         bool notUtf8 = false;
         converted = fileTextToUtf8(fileBytes, notUtf8);
         if (notUtf8)
-            result.warnings.push_back("The file has characters not valid in its Unicode encoding; they were replaced");
+            sink.warning("The file has characters not valid in its Unicode encoding; they were replaced");
         fileBytes = converted;
     } else if (startsWith(fileBytes, "\xEF\xBB\xBF")) {
         fileBytes.remove_prefix(3);
     }
-
-    // Room for every card at once: moving cards as the list grows cost more than reading them.
-    std::size_t begins = 0;
-    for (std::size_t at = fileBytes.find("BEGIN:VCARD"); at != std::string_view::npos;
-         at = fileBytes.find("BEGIN:VCARD", at + 11))
-        ++begins;
-    result.contacts.reserve(begins);
 
     VCardLines lines(fileBytes);
     VCardProperty p;
@@ -284,7 +276,7 @@ ReadResult readVCards(std::string_view fileBytes)
         agentPending = false;
     };
     const auto fail = [&](std::string message) {
-        result.problems.push_back({cardLine, std::move(message)});
+        sink.problem({cardLine, std::move(message)});
         card.reset();
     };
 
@@ -322,7 +314,7 @@ ReadResult readVCards(std::string_view fileBytes)
         }
         if (isCardMark(p, "END")) {
             if (fault.empty())
-                result.contacts.push_back(card->finish());
+                sink.contact(card->finish());
             else
                 fail(fault);
             card.reset();
@@ -337,7 +329,20 @@ ReadResult readVCards(std::string_view fileBytes)
     if (card)
         fail(fault.empty() ? "the card has no END:VCARD before the end of the file" : fault);
     if (!anyCard)
-        result.problems.push_back({1, "the file holds no vCard (no BEGIN:VCARD line)"});
+        sink.problem({1, "the file holds no vCard (no BEGIN:VCARD line)"});
+}
+
+ReadResult readVCards(std::string_view fileBytes)
+{
+    ReadResult result;
+    // Room for every card at once: moving cards as the list grows cost more than reading them.
+    std::size_t begins = 0;
+    for (std::size_t at = fileBytes.find("BEGIN:VCARD"); at != std::string_view::npos;
+         at = fileBytes.find("BEGIN:VCARD", at + 11))
+        ++begins;
+    result.contacts.reserve(begins);
+    ResultSink sink(result);
+    readVCards(fileBytes, sink);
     return result;
 }
 

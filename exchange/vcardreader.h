@@ -12,5 +12,7 @@ namespace exchange {
 // cannot be read is a problem at the line of its BEGIN:VCARD, and reading goes on with
 // the next card; a file without any card gives one problem at line 1.
 ReadResult readVCards(std::string_view fileBytes);
+// The same, handed to sink as it is read.
+void readVCards(std::string_view fileBytes, ReadSink& sink);
 
 }  // namespace exchange

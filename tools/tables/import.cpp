@@ -199,6 +199,71 @@ std::string where(const std::string& file, long line)
     return file + ":" + std::to_string(line) + ": ";
 }
 
+// Takes each card as the reader finds it to the tables, and tells the user what became
+// of it. After a failure of the files it takes nothing more.
+class ImportSink : public exchange::ReadSink {
+public:
+    ImportSink(CardWriter& writer, const std::string& file, std::ostream& report, ImportSummary& summary)
+        : writer_(writer), file_(file), report_(report), summary_(summary)
+    {
+    }
+
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+
+    void warning(std::string text) override { report_ << file_ << ": " << text << "\n"; }
+
+    void problem(exchange::ReadProblem problem) override
+    {
+        ++summary_.cards;
+        ++summary_.notImported;
+        report_ << where(file_, problem.line) << "card not imported: " << problem.message << "\n";
+    }
+
+    void contact(exchange::Contact contact) override
+    {
+        ++summary_.cards;
+        if (failed()) {
+            ++summary_.notImported;
+            return;
+        }
+        const long line = contact.line;
+        const std::vector<std::string> warnings = std::move(contact.warnings);
+        exchange::MappedCard card = exchange::mapContact(std::move(contact));
+        const std::string at = where(file_, line) + (card.name.empty() ? "" : card.name + ": ");
+        for (const std::string& text : warnings)
+            report_ << at << text << "\n";
+        for (const std::string& text : card.reports)
+            report_ << at << text << "\n";
+        if (!card.usable) {
+            ++summary_.notImported;
+            return;
+        }
+        std::string why;
+        switch (writer_.write(card, why)) {
+        case CardWriter::Outcome::written:
+            ++summary_.imported;
+            summary_.entries += static_cast<long>(card.entries.size());
+            break;
+        case CardWriter::Outcome::refused:
+            report_ << at << "card not imported: " << why << "\n";
+            ++summary_.notImported;
+            break;
+        case CardWriter::Outcome::failed:
+            failure_ = at + why;
+            ++summary_.notImported;
+            break;
+        }
+    }
+
+private:
+    CardWriter& writer_;
+    const std::string& file_;
+    std::ostream& report_;
+    ImportSummary& summary_;
+    std::string failure_;
+};
+
 }  // namespace
 
 Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
@@ -211,51 +276,22 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
         return rc;
 
     for (const std::string& file : files) {
-        std::string bytes, readError;
-        if (!readInputFile(file, bytes, readError)) {
+        InputFile input;
+        std::string readError;
+        if (!input.open(file, readError)) {
             report << readError << "\n";
             ++summary.unreadableFiles;
             continue;
         }
         ++summary.files;
-        exchange::ReadResult read = isVCard(bytes) ? exchange::readVCards(bytes) : exchange::readCsv(bytes);
-        bytes.clear();
-        bytes.shrink_to_fit();
-
-        for (const std::string& warning : read.warnings)
-            report << file << ": " << warning << "\n";
-        for (const exchange::ReadProblem& problem : read.problems)
-            report << where(file, problem.line) << "card not imported: " << problem.message << "\n";
-        summary.cards += static_cast<long>(read.contacts.size() + read.problems.size());
-        summary.notImported += static_cast<long>(read.problems.size());
-
-        for (exchange::Contact& contact : read.contacts) {
-            const long line = contact.line;
-            std::vector<std::string> warnings = std::move(contact.warnings);
-            exchange::MappedCard card = exchange::mapContact(std::move(contact));
-            const std::string at = where(file, line) + (card.name.empty() ? "" : card.name + ": ");
-            for (const std::string& warning : warnings)
-                report << at << warning << "\n";
-            for (const std::string& text : card.reports)
-                report << at << text << "\n";
-            if (!card.usable) {
-                ++summary.notImported;
-                continue;
-            }
-            std::string why;
-            switch (writer.write(card, why)) {
-            case CardWriter::Outcome::written:
-                ++summary.imported;
-                summary.entries += static_cast<long>(card.entries.size());
-                break;
-            case CardWriter::Outcome::refused:
-                report << at << "card not imported: " << why << "\n";
-                ++summary.notImported;
-                break;
-            case CardWriter::Outcome::failed:
-                error = at + why;
-                return writer.failure;
-            }
+        ImportSink sink(writer, file, report, summary);
+        if (isVCard(input.bytes()))
+            exchange::readVCards(input.bytes(), sink);
+        else
+            exchange::readCsv(input.bytes(), sink);
+        if (sink.failed()) {
+            error = sink.failure();
+            return writer.failure;
         }
     }
     return writer.commit(error);
