@@ -8,8 +8,8 @@
 #include "store/cardsteps.h"
 #include "store/tablepath.h"
 #include "tools/tables/fileerror.h"
-#include "tools/tables/toolsession.h"
 #include "tools/tables/inputfile.h"
+#include "tools/tables/toolsession.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,7 +99,8 @@ public:
     }
 
     enum class Outcome { written, refused, failed };
-    Retcode failure = stOk;   // what made the import fail
+    // What made the import fail, after a write answered failed.
+    Retcode failure() const { return failure_; }
 
     // Writes the card with its entries. refused: this card is not in the tables and the
     // import goes on; failed: the import cannot go on. why says which file and why.
@@ -179,7 +180,7 @@ private:
 
     Outcome fail(Retcode status, std::string& why)
     {
-        failure = status;
+        failure_ = status;
         why = fileError(loader_.failedPath(), status, loader_.detail());
         loader_.rollback();
         return Outcome::failed;
@@ -190,6 +191,7 @@ private:
     bulkload::BulkLoader loader_;
     std::int64_t next_ = 1;
     std::int32_t highestTel_ = 0;
+    Retcode failure_ = stOk;
     std::vector<bulkload::CardValues> pendingCards_;
     std::vector<bulkload::TelValues> pendingTels_;
 };
@@ -291,7 +293,7 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
             exchange::readCsv(input.bytes(), sink);
         if (sink.failed()) {
             error = sink.failure();
-            return writer.failure;
+            return writer.failure();
         }
     }
     return writer.commit(error);
