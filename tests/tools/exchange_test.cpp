@@ -1,5 +1,6 @@
 // The import and export commands over real tables: the round trip in every format, and
 // what a user sees when files or cards cannot be taken.
+#include "tests/support/peer.h"
 #include "tests/support/tablefixture.h"
 #include "tests/tools/runtool.h"
 #include "tools/tables/export.h"
@@ -114,6 +115,25 @@ TEST(ExportImport, ImportedCardsFollowTheLastCardAndPassTheTablesCheck)
     EXPECT_EQ(runTool("check '" + dir.cardsPath + "'", &out), 1) << out;   // only the old card, with no entry
     EXPECT_NE(out.find("card 7: no telephone entries"), std::string::npos) << out;
     EXPECT_EQ(out.find("card 8"), std::string::npos) << out;
+}
+
+// Drawing numbers is shared with every user: while another user holds the last card the
+// import waits a moment, then gives up without writing anything.
+TEST(ExportImport, AnotherUserHoldingTheLastCardStopsTheImport)
+{
+    TableDir dir;
+    dir.addCards({cardRow(1, "First"), cardRow(2, "Last")});
+    const std::string file = dir.dir + "/in.vcf";
+    std::ofstream(file) << "BEGIN:VCARD\nVERSION:3.0\nN:New;Card\nTEL:1\nEND:VCARD\n";
+    Peer other(dir.cardsPath);
+    ASSERT_EQ(other.lockCard(2), 0);
+    std::string out;
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "'", &out), 1);
+    EXPECT_NE(out.find("another user holds the last card"), std::string::npos) << out;
+    EXPECT_EQ(dir.cardsText(), "1 First  | 2 Last ");
+    ASSERT_EQ(other.unlockCard(2), 0);
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "'", &out), 0) << out;
+    EXPECT_EQ(dir.cardsText(), "1 First  | 2 Last  | 3 Card New");
 }
 
 TEST(ExportImport, TheReportNamesEveryCardNotImportedAndEveryValueCut)
