@@ -1,5 +1,7 @@
 #include "exchange/csvrecords.h"
 
+#include "exchange/textscan.h"
+
 #include <algorithm>
 #include <array>
 
@@ -60,7 +62,7 @@ void CsvRecords::lineBreak()
 
 void CsvRecords::skipLine()
 {
-    const std::size_t end = text_.find_first_of("\r\n", pos_);
+    const std::size_t end = findAnyOf(text_, "\r\n", pos_);
     pos_ = end == std::string_view::npos ? text_.size() : end;
     if (pos_ < text_.size())
         lineBreak();
@@ -71,7 +73,7 @@ void CsvRecords::skipLine()
 bool CsvRecords::quotedField(std::string& out)
 {
     for (;;) {
-        const std::size_t stop = text_.find_first_of("\"\r\n", pos_);
+        const std::size_t stop = findAnyOf(text_, "\"\r\n", pos_);
         if (stop == std::string_view::npos) {
             pos_ = text_.size();
             return false;
@@ -96,7 +98,7 @@ bool CsvRecords::quotedField(std::string& out)
 void CsvRecords::unquotedRun(std::string& out)
 {
     const char stops[] = {delimiter_, '\r', '\n'};
-    std::size_t stop = text_.find_first_of(std::string_view(stops, 3), pos_);
+    std::size_t stop = findAnyOf(text_, std::string_view(stops, 3), pos_);
     if (stop == std::string_view::npos)
         stop = text_.size();
     out.append(text_.substr(pos_, stop - pos_));

@@ -1,9 +1,10 @@
 #include "exchange/csvwriter.h"
 
+#include "exchange/csvheaders.h"
+#include "exchange/textscan.h"
+
 #include <cassert>
 #include <string_view>
-
-#include "exchange/csvheaders.h"
 
 namespace exchange {
 
@@ -15,7 +16,7 @@ bool needsQuotes(std::string_view field)
         return false;
     if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t')
         return true;
-    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+    return findAnyOf(field, ",\"\r\n") != std::string_view::npos;
 }
 
 void appendField(std::string& out, std::string_view field, bool first = false)

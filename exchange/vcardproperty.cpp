@@ -3,6 +3,7 @@
 #include "exchange/base64.h"
 #include "exchange/quotedprintable.h"
 #include "exchange/textcodec.h"
+#include "exchange/textscan.h"
 
 namespace exchange {
 
@@ -236,7 +237,7 @@ std::vector<std::string_view> splitComponents(std::string_view value)
 
 std::string unescapeText(std::string_view text, bool commasToBlanks)
 {
-    if (text.find_first_of(commasToBlanks ? "\\," : "\\") == std::string_view::npos)
+    if (findAnyOf(text, commasToBlanks ? "\\," : "\\") == std::string_view::npos)
         return std::string(text);
     std::string out;
     out.reserve(text.size());
