@@ -232,11 +232,11 @@ public:
         const long line = contact.line;
         const std::vector<std::string> warnings = std::move(contact.warnings);
         exchange::MappedCard card = exchange::mapContact(std::move(contact));
-        const std::string at = where(file_, line) + (card.name.empty() ? "" : card.name + ": ");
+        const auto at = [&] { return where(file_, line) + (card.name.empty() ? "" : card.name + ": "); };
         for (const std::string& text : warnings)
-            report_ << at << text << "\n";
+            report_ << at() << text << "\n";
         for (const std::string& text : card.reports)
-            report_ << at << text << "\n";
+            report_ << at() << text << "\n";
         if (!card.usable) {
             ++summary_.notImported;
             return;
@@ -248,11 +248,11 @@ public:
             summary_.entries += static_cast<long>(card.entries.size());
             break;
         case CardWriter::Outcome::refused:
-            report_ << at << "card not imported: " << why << "\n";
+            report_ << at() << "card not imported: " << why << "\n";
             ++summary_.notImported;
             break;
         case CardWriter::Outcome::failed:
-            failure_ = at + why;
+            failure_ = at() + why;
             ++summary_.notImported;
             break;
         }
