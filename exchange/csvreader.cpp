@@ -322,8 +322,7 @@ std::string joined(const std::vector<std::string>& names)
 
 std::string charsetWarning(std::string_view bytes)
 {
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
-        bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    if (hasUnicodeMark(bytes))
         return "characters of the file that its Unicode encoding does not allow were replaced";
     return "the file is not UTF-8; it was read as windows-1252";
 }

@@ -156,6 +156,13 @@ std::string guessedToUtf8(std::string_view bytes, bool& notUtf8)
     return notUtf8 ? windows1252ToUtf8(bytes) : std::string(bytes);
 }
 
+bool hasUnicodeMark(std::string_view bytes)
+{
+    // UTF-32LE's mark begins like UTF-16LE's.
+    return startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF") ||
+           startsWith(bytes, std::string_view("\0\0\xFE\xFF", 4));
+}
+
 std::string fileTextToUtf8(std::string_view bytes, bool& notUtf8)
 {
     notUtf8 = false;

@@ -31,6 +31,9 @@ bool charsetToUtf8(std::string_view bytes, const std::string& charset, std::stri
 // (notUtf8 set).
 std::string guessedToUtf8(std::string_view bytes, bool& notUtf8);
 
+// The file begins with the byte-order mark of UTF-16 or UTF-32.
+bool hasUnicodeMark(std::string_view bytes);
+
 // A whole file's text without its byte-order mark, as UTF-8: UTF-16 and UTF-32 files by
 // their mark, UTF-8 (mark or none) kept, anything else read as windows-1252 (notUtf8 set).
 std::string fileTextToUtf8(std::string_view bytes, bool& notUtf8);

@@ -234,11 +234,6 @@ Contact CardBuilder::finish()
     return std::move(contact_);
 }
 
-bool hasUnicodeMark(std::string_view bytes)
-{
-    return startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF") || startsWith(bytes, std::string_view("\0\0\xFE\xFF", 4));
-}
-
 }  // namespace
 
 void readVCards(std::string_view fileBytes, ReadSink& sink)
@@ -335,12 +330,6 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
 ReadResult readVCards(std::string_view fileBytes)
 {
     ReadResult result;
-    // Room for every card at once: moving cards as the list grows cost more than reading them.
-    std::size_t begins = 0;
-    for (std::size_t at = fileBytes.find("BEGIN:VCARD"); at != std::string_view::npos;
-         at = fileBytes.find("BEGIN:VCARD", at + 11))
-        ++begins;
-    result.contacts.reserve(begins);
     ResultSink sink(result);
     readVCards(fileBytes, sink);
     return result;

@@ -2,6 +2,7 @@
 
 #include "exchange/cardmapping.h"
 #include "exchange/csvreader.h"
+#include "exchange/textcodec.h"
 #include "exchange/vcardreader.h"
 #include "store/bcursor.h"
 #include "store/bulkload.h"
@@ -33,7 +34,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 // UTF-16 one shows it as every other byte. Anything else is read as CSV.
 bool isVCard(std::string_view bytes)
 {
-    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+    if (exchange::hasUnicodeMark(bytes)) {
         std::string narrow;
         for (const char c : bytes.substr(2, 64))
             if (c != '\0')
