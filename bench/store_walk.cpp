@@ -1,11 +1,11 @@
 // Cursor walk against one SQL statement, and the cost of the cheap calls, on tables of
 // 100,000 and 1,000,000 cards (or the sizes given as arguments). Each size runs in a
 // child process so that its peak memory is its own.
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/brecord.h"
-#include "store/schema.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/engine/brecord.h"
+#include "store/cards/schema.h"
 #include "tools/tables/fill.h"
 
 #include <sqlite3.h>

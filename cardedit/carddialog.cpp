@@ -1,11 +1,11 @@
 #include "cardedit/carddialog.h"
 
 #include "app/cardspath.h"
-#include "store/bcursor.h"
-#include "store/brecord.h"
-#include "store/schema.h"
-#include "store/tablepath.h"
-#include "store/telno.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/brecord.h"
+#include "store/cards/schema.h"
+#include "store/cards/tablepath.h"
+#include "store/cards/telno.h"
 #include "winkit/listbox.h"
 #include "winkit/platform.h"
 

@@ -4,7 +4,7 @@
 
 #include "cardedit/textcontrol.h"
 #include "errorcheck/storedialog.h"
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 
 #include <cstdint>
 #include <string>

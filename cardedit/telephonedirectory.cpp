@@ -4,7 +4,7 @@
 #include "cardedit/carddialog.h"
 
 #include "cardedit/telnodialog.h"
-#include "store/telno.h"
+#include "store/cards/telno.h"
 #include "winkit/listbox.h"
 #include "winkit/platform.h"
 

@@ -1,6 +1,6 @@
 #include "cardedit/telnodialog.h"
 
-#include "store/telno.h"
+#include "store/cards/telno.h"
 #include "winkit/platform.h"
 
 #include <QRadioButton>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cardedit/textcontrol.h"
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 #include "winkit/dialog.h"
 
 class QRadioButton;

@@ -1,7 +1,7 @@
 #include "errorcheck/errorcheck.h"
 
-#include "store/bengine.h"
-#include "store/bstatus.h"
+#include "store/engine/bengine.h"
+#include "store/engine/bstatus.h"
 #include "winkit/platform.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // only 0.
 #pragma once
 
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 
 class BEngine;
 class QWidget;

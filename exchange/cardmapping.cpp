@@ -1,9 +1,9 @@
 #include "exchange/cardmapping.h"
 
 #include "exchange/textcodec.h"
-#include "store/cardsteps.h"
-#include "store/schema.h"
-#include "store/telno.h"
+#include "store/cards/cardsteps.h"
+#include "store/cards/schema.h"
+#include "store/cards/telno.h"
 
 #include <algorithm>
 #include <optional>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "exchange/contact.h"
-#include "store/bulkload.h"
+#include "store/bulk/bulkload.h"
 
 #include <string>
 #include <vector>

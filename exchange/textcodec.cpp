@@ -1,6 +1,6 @@
 #include "exchange/textcodec.h"
 
-#include "store/utf8.h"
+#include "store/engine/utf8.h"
 
 #include <iconv.h>
 

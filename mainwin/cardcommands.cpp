@@ -3,7 +3,7 @@
 #include "mainwin/cardswindow.h"
 
 #include "cardedit/carddialog.h"
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 #include "winkit/platform.h"
 
 #include <string>

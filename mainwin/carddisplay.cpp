@@ -1,9 +1,9 @@
 // What the main window shows: the card under a cursor, the card count, the hit counter.
 #include "mainwin/cardswindow.h"
 
-#include "store/brecord.h"
-#include "store/bstatus.h"
-#include "store/schema.h"
+#include "store/engine/brecord.h"
+#include "store/engine/bstatus.h"
+#include "store/cards/schema.h"
 
 #include <array>
 #include <string>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "search/searchspec.h"
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
 #include "mainwin/tradiobutton.h"
 #include "mainwin/tstatic.h"
 #include "winkit/dialog.h"

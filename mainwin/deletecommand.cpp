@@ -2,11 +2,11 @@
 #include "mainwin/cardswindow.h"
 
 #include "app/cardspath.h"
-#include "store/brecord.h"
-#include "store/bstatus.h"
-#include "store/schema.h"
-#include "store/tablepath.h"
-#include "store/telno.h"
+#include "store/engine/brecord.h"
+#include "store/engine/bstatus.h"
+#include "store/cards/schema.h"
+#include "store/cards/tablepath.h"
+#include "store/cards/telno.h"
 #include "winkit/platform.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include "search/hitsdialog.h"
 #include "search/searchstepper.h"
 #include "search/telbookdialog.h"
-#include "store/brecord.h"
+#include "store/engine/brecord.h"
 #include "winkit/platform.h"
 
 #include <optional>

@@ -3,6 +3,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${RINGLORE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$top" -B "$build" "$@" >/dev/null
 cmake --build "$build" -j"$jobs"

@@ -16,5 +16,5 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 BUILD_DIR="$build" "$top/scripts/build.sh" "${flags[@]}"
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${RINGLORE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600

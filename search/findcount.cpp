@@ -1,8 +1,8 @@
 #include "search/findcount.h"
 
 #include "search/matching.h"
-#include "store/bcursor.h"
-#include "store/brecord.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/brecord.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "search/searchspec.h"
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 
 #include <cstdint>
 

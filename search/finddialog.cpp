@@ -2,7 +2,7 @@
 
 #include "search/findcount.h"
 #include "search/matching.h"
-#include "store/bcursor.h"
+#include "store/engine/bcursor.h"
 #include "winkit/platform.h"
 
 #include <QComboBox>

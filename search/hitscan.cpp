@@ -1,8 +1,8 @@
 #include "search/hitscan.h"
 
 #include "search/matching.h"
-#include "store/bcursor.h"
-#include "store/brecord.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/brecord.h"
 
 bool scanInitials(BCursor& cursor, char letter, unsigned fieldNo, const StatusCheck& check,
                   const HitSink& onHit)

@@ -2,7 +2,7 @@
 // letter. No widgets, so that it can be measured on its own.
 #pragma once
 
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 
 #include <cstdint>
 #include <functional>

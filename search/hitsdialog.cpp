@@ -1,8 +1,8 @@
 #include "search/hitsdialog.h"
 
 #include "search/hitscan.h"
-#include "store/bcursor.h"
-#include "store/brecord.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/brecord.h"
 #include "winkit/listbox.h"
 #include "winkit/platform.h"
 

@@ -1,8 +1,8 @@
 #include "search/searchstepper.h"
 
 #include "search/matching.h"
-#include "store/bcursor.h"
-#include "store/brecord.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/brecord.h"
 #include "winkit/platform.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "search/searchspec.h"
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 
 class BCursor;
 

@@ -2,9 +2,9 @@
 
 #include "app/cardspath.h"
 #include "search/telbookscan.h"
-#include "store/bcursor.h"
-#include "store/tablepath.h"
-#include "store/telno.h"
+#include "store/engine/bcursor.h"
+#include "store/cards/tablepath.h"
+#include "store/cards/telno.h"
 #include "winkit/listbox.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 #include "search/telbookscan.h"
 
-#include "store/bcursor.h"
-#include "store/brecord.h"
-#include "store/schema.h"
-#include "store/telno.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/brecord.h"
+#include "store/cards/schema.h"
+#include "store/cards/telno.h"
 
 bool scanCardEntries(BCursor& telCursor, std::int32_t cardNo, const StatusCheck& check,
                      const std::function<void(const TTelNo&)>& onEntry)

@@ -1,7 +1,7 @@
 // The real program as processes: only one copy per user, and a start in a real X server.
 #include "app/instancelock.h"
 #include "tests/app/childprocess.h"
-#include "store/schema.h"
+#include "store/cards/schema.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>

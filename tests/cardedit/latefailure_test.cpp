@@ -2,7 +2,7 @@
 // the dialog open; the next OK must update that card and its rows, never add them again.
 #include "tests/cardedit/cardeditfixture.h"
 
-#include "store/sqlite/session.h"
+#include "store/engine/sqlite/session.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Deleting the shown card and its telephone rows.
 #include "tests/mainwin/windowfixture.h"
 
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/bstatus.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/engine/bstatus.h"
 
 #include <QKeyEvent>
 

@@ -1,9 +1,9 @@
 // The refresh tick against another user (the sqlite3 tool) changing the cards table.
 #include "tests/mainwin/windowfixture.h"
 
-#include "store/brecord.h"
-#include "store/bstatus.h"
-#include "store/schema.h"
+#include "store/engine/brecord.h"
+#include "store/engine/bstatus.h"
+#include "store/cards/schema.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 #include "tests/mainwin/windowfixture.h"
 
 #include "errorcheck/storedialog.h"
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 
 #include <QPlainTextEdit>
 

@@ -4,7 +4,7 @@
 
 #include "app/cardspath.h"
 #include "mainwin/cardswindow.h"
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 #include "tests/support/tablefixture.h"
 #include "winkit/listbox.h"
 #include "winkit/scriptedplatform.h"

@@ -2,10 +2,10 @@
 // end with the target left where it was, and every other status through the check.
 #include "search/matching.h"
 #include "search/searchstepper.h"
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/brecord.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/engine/brecord.h"
 #include "tests/search/searchfixture.h"
 
 #include <gtest/gtest.h>

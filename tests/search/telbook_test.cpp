@@ -1,7 +1,7 @@
 // The telephone directory of the card on display: lines sorted by kind word, the
 // default line repeated, unknown kind letters, a card without entries, an empty table.
 #include "search/telbookdialog.h"
-#include "store/telno.h"
+#include "store/cards/telno.h"
 #include "tests/search/searchfixture.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 // Every kind of unusable table file opens with its own status and is left as it was.
-#include "store/sqlite/session.h"
+#include "store/engine/sqlite/session.h"
 #include "tests/store/storetest.h"
 
 #include <gtest/gtest.h>
@@ -318,7 +318,7 @@ TEST(BadFile, StatusTexts)
 
 }  // namespace
 
-#include "store/netmount.h"
+#include "store/engine/netmount.h"
 
 namespace {
 

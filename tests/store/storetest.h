@@ -1,11 +1,11 @@
 // Shared by the store tests: an engine, a session and cursors on a TableDir's tables.
 #pragma once
 
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/brecord.h"
-#include "store/schema.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/engine/brecord.h"
+#include "store/cards/schema.h"
 #include "tests/support/tablefixture.h"
 
 #include <cstdint>

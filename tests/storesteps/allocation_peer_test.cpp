@@ -1,5 +1,5 @@
 // Drawing card numbers while another process holds locks and adds cards of its own.
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 #include "tests/storesteps/session.h"
 #include "tests/support/peer.h"
 #include "tests/support/tablefixture.h"

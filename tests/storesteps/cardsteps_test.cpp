@@ -1,5 +1,5 @@
-#include "store/brecord.h"
-#include "store/cardsteps.h"
+#include "store/engine/brecord.h"
+#include "store/cards/cardsteps.h"
 #include "tests/storesteps/session.h"
 #include "tests/support/tablefixture.h"
 

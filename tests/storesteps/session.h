@@ -2,10 +2,10 @@
 // lets only 0 pass, as the card dialog's check does.
 #pragma once
 
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/cardsteps.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/cards/cardsteps.h"
 
 #include <vector>
 

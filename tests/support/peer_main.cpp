@@ -5,11 +5,11 @@
 //   stress BASE MS -> "status n": inserts cards BASE, BASE+1, ... and updates each, for MS
 //   milliseconds or until a status other than 0 (then that status)
 // Its first line is "ready STATUS".
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/brecord.h"
-#include "store/cardsteps.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/engine/brecord.h"
+#include "store/cards/cardsteps.h"
 
 #include <chrono>
 #include <cstdint>

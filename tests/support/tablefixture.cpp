@@ -1,6 +1,6 @@
 #include "tests/support/tablefixture.h"
 
-#include "store/schema.h"
+#include "store/cards/schema.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

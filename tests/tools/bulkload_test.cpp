@@ -1,4 +1,4 @@
-#include "store/bulkload.h"
+#include "store/bulk/bulkload.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 #include "tests/support/tablefixture.h"
 #include "tests/tools/runtool.h"
 #include "tools/tables/check.h"

@@ -1,10 +1,10 @@
 #include "tools/tables/check.h"
 
-#include "store/bcursor.h"
-#include "store/brecord.h"
-#include "store/cardsteps.h"
-#include "store/schema.h"
-#include "store/tablepath.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/brecord.h"
+#include "store/cards/cardsteps.h"
+#include "store/cards/schema.h"
+#include "store/cards/tablepath.h"
 #include "tools/tables/fileerror.h"
 #include "tools/tables/toolsession.h"
 

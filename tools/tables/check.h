@@ -3,7 +3,7 @@
 // that is not its default entry's number. Reads only.
 #pragma once
 
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 
 #include <string>
 #include <vector>

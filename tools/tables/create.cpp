@@ -1,11 +1,11 @@
 #include "tools/tables/create.h"
 
-#include "store/bcursor.h"
-#include "store/bdatabase.h"
-#include "store/bengine.h"
-#include "store/brecord.h"
-#include "store/schema.h"
-#include "store/tablepath.h"
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/engine/brecord.h"
+#include "store/cards/schema.h"
+#include "store/cards/tablepath.h"
 #include "tools/tables/fileerror.h"
 
 #include <sys/stat.h>

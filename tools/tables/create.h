@@ -1,7 +1,7 @@
 // Making a new, empty cards table and, when there is none yet, the TEL table beside it.
 #pragma once
 
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 
 #include <string>
 

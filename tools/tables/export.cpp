@@ -3,8 +3,8 @@
 #include "exchange/contact.h"
 #include "exchange/csvwriter.h"
 #include "exchange/vcardwriter.h"
-#include "store/bulkread.h"
-#include "store/tablepath.h"
+#include "store/bulk/bulkread.h"
+#include "store/cards/tablepath.h"
 #include "tools/tables/fileerror.h"
 #include "tools/tables/outputfile.h"
 

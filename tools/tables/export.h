@@ -2,7 +2,7 @@
 // vCards (4.0, 3.0 or 2.1) or as Ringlore's CSV.
 #pragma once
 
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 
 #include <string>
 

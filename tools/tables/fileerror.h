@@ -1,7 +1,7 @@
 // The one form of the table tool's error texts: the file, then what is wrong with it.
 #pragma once
 
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "tools/tables/fill.h"
 
-#include "store/bulkload.h"
-#include "store/tablepath.h"
+#include "store/bulk/bulkload.h"
+#include "store/cards/tablepath.h"
 #include "tools/tables/fileerror.h"
 #include "tools/tables/sampledata.h"
 

@@ -1,7 +1,7 @@
 // Filling a pair of tables with sample cards, for demos and benchmarks.
 #pragma once
 
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 
 #include <string>
 

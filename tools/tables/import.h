@@ -2,7 +2,7 @@
 // not at all, with its entries, under card numbers drawn after the last card.
 #pragma once
 
-#include "store/bstatus.h"
+#include "store/engine/bstatus.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,6 +1,6 @@
 // ringlore-tables: makes, fills and checks Ringlore's tables. Argument handling only;
 // the work is done by the library functions of tools/tables.
-#include "store/tablepath.h"
+#include "store/cards/tablepath.h"
 #include "tools/tables/check.h"
 #include "tools/tables/create.h"
 #include "tools/tables/export.h"

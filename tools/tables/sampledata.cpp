@@ -1,6 +1,6 @@
 #include "tools/tables/sampledata.h"
 
-#include "store/cardsteps.h"
+#include "store/cards/cardsteps.h"
 
 #include <array>
 #include <iterator>

@@ -4,7 +4,7 @@
 // The same seed always gives the same cards.
 #pragma once
 
-#include "store/bulkload.h"
+#include "store/bulk/bulkload.h"
 
 #include <cstdint>
 #include <string>

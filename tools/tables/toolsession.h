@@ -1,8 +1,8 @@
 // The engine and database session a table-tool command works through, opened together.
 #pragma once
 
-#include "store/bdatabase.h"
-#include "store/bengine.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
 #include "tools/tables/fileerror.h"
 
 #include <string>

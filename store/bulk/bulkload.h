@@ -1,0 +1,80 @@
+// Fast filling of a pair of tables (a cards table and the TEL table beside it) for the
+// table tool: every row goes in through prepared statements inside one write
+// transaction over both files, so other users see all of the rows or none of them.
+#pragma once
+
+#include "store/engine/bstatus.h"
+#include "store/bulk/tablepair.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace bulkload {
+
+struct CardValues {
+    std::int32_t cardNo = 0;
+    std::array<std::string, 11> texts;   // CARDS fields 2..12; "" is a blank field
+};
+
+struct TelValues {
+    std::int16_t entryNo = 0;
+    std::int32_t cardNo = 0;
+    std::string number, kind, description, isDefault;   // "" is a blank field
+};
+
+class BulkLoader : public TablePair {
+public:
+    BulkLoader() = default;
+    // Rolls back whatever was not committed.
+    ~BulkLoader();
+
+    // Opens both existing table files (nothing is created) and starts the write
+    // transaction. stFileNotFound, stNotOurTable, stWrongStructure, stReadOnlyFile,
+    // stFileBusy, ... when a file cannot be used; failedPath() names it.
+    Retcode begin(const std::string& cardsPath, const std::string& telPath);
+    // The highest card number in the cards table, 0 when it is empty.
+    Retcode highestCardNo(std::int32_t& cardNo);
+    // The highest card number any TEL row names, 0 when there are none.
+    Retcode highestTelCardNo(std::int32_t& cardNo);
+    // stKeyViolation for a key already there, stRuleViolation for a value the table's
+    // rules refuse (too long, out of range).
+    Retcode addCard(const CardValues& card);
+    Retcode addTel(const TelValues& tel);
+    // Many rows at once, several to a statement (TEL rows in key order): the fastest way.
+    // On failure some of them may be in; the caller then rolls back.
+    Retcode addCards(const std::vector<CardValues>& cards);
+    Retcode addTels(const std::vector<TelValues>& tels);
+    // A group of rows (a card and its entries) that goes in whole or not at all inside
+    // the transaction: begun, then either kept or dropped.
+    Retcode beginGroup();
+    Retcode keepGroup();
+    void dropGroup();
+    // Makes every row added since begin visible at once.
+    Retcode commit();
+    // Drops every row added since begin.
+    void rollback();
+
+private:
+    Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
+    Retcode bindCard(sqlite3_stmt* st, int first, const CardValues& card);
+    Retcode bindTel(sqlite3_stmt* st, int first, const TelValues& tel);
+    Retcode prepareBatch(sqlite3_stmt*& st, const char* table, int columns, const std::string& path);
+    void finish();
+    void finalizeStatements();
+    Retcode runGroupStatement(sqlite3_stmt* st);
+
+    sqlite3_stmt* insertCard_ = nullptr;
+    sqlite3_stmt* insertTel_ = nullptr;
+    sqlite3_stmt* insertCards_ = nullptr;   // batchRows rows a statement
+    sqlite3_stmt* insertTels_ = nullptr;
+    sqlite3_stmt* groupBegin_ = nullptr;
+    sqlite3_stmt* groupKeep_ = nullptr;
+    sqlite3_stmt* groupDrop_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+}  // namespace bulkload

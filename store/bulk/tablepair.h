@@ -1,0 +1,47 @@
+// One SQLite connection to a cards table and the TEL table beside it, for the table
+// tool's work on many rows at once: both files checked to be ours and attached, nothing
+// ever created. The base of the bulk loader and the bulk reader.
+#pragma once
+
+#include "store/engine/bstatus.h"
+
+#include <string>
+
+struct sqlite3;
+
+namespace bulkload {
+
+enum class Access { read, write };
+
+class TablePair {
+public:
+    TablePair(const TablePair&) = delete;
+    TablePair& operator=(const TablePair&) = delete;
+
+    // The file the last failure concerns, and the engine's own words about it.
+    const std::string& failedPath() const { return failedPath_; }
+    const std::string& detail() const { return detail_; }
+
+protected:
+    TablePair() = default;
+    ~TablePair();
+
+    // Opens both existing files (stFileNotFound, stNotOurTable, stWrongStructure,
+    // stReadOnlyFile when writing is asked for and not allowed, ...; failedPath() names
+    // the file). Closed again on failure.
+    Retcode openPair(const std::string& cardsPath, const std::string& telPath, Access access);
+    void closePair();
+    Retcode fail(int sqliteCode, const std::string& path);
+    // An internal status of the engine that, met while preparing, means the file does
+    // not hold the table as it should.
+    static bool isInternal(Retcode status) { return status >= 200 && status <= 250; }
+
+    sqlite3* db_ = nullptr;
+    std::string cardsPath_, telPath_, failedPath_, detail_;
+
+private:
+    Retcode openFiles(Access access);
+    Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
+};
+
+}  // namespace bulkload

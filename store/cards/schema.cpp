@@ -1,0 +1,120 @@
+#include "store/cards/schema.h"
+
+#include "store/engine/sqlite/sqlitestatus.h"
+#include "store/cards/tablelayout.h"
+
+#include <sqlite3.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace schema {
+
+namespace {
+
+// Other writers (the sqlite3 tool, scripts) reach the files too, so the file guards
+// its own rules: integer ranges, text widths in characters, keys present.
+std::string createStatement(Table table)
+{
+    using store_detail::ColumnSpec;
+    const auto& cols = store_detail::layoutOf(table);
+    std::string sql = std::string("CREATE TABLE ") + store_detail::tableNameOf(table) + " (";
+    std::string key;
+    for (const ColumnSpec& c : cols) {
+        const std::string n = c.name;
+        sql += n + " " + c.declType;
+        if (c.bits) {
+            const long long lo = c.bits == 16 ? -32768LL : -2147483648LL;
+            const long long hi = c.bits == 16 ? 32767LL : 2147483647LL;
+            sql += (c.keyPos ? " NOT NULL" : "");
+            sql += " CHECK (" + n + " IS NULL OR (typeof(" + n + ") = 'integer' AND " + n + " BETWEEN " +
+                   std::to_string(lo) + " AND " + std::to_string(hi) + "))";
+        } else {
+            sql += " CHECK (" + n + " IS NULL OR (typeof(" + n + ") = 'text' AND length(" + n + ") <= " +
+                   std::to_string(c.width) + "))";
+        }
+        sql += ", ";
+    }
+    for (int pos = 1; pos <= 2; ++pos)
+        for (const ColumnSpec& c : cols)
+            if (c.keyPos == pos)
+                key += (key.empty() ? "" : ", ") + std::string(c.name);
+    sql += "PRIMARY KEY (" + key + ")) WITHOUT ROWID";
+    return sql;
+}
+
+}  // namespace
+
+int cardsFieldWidth(unsigned fieldNo)
+{
+    const auto& cols = store_detail::layoutOf(Table::cards);
+    if (fieldNo < 2 || fieldNo > cols.size())
+        return 0;
+    return cols[fieldNo - 1].width;
+}
+
+const char* cardsFieldLabel(unsigned fieldNo)
+{
+    static const char* const labels[] = {"",         "First Name", "Surname",     "Company",
+                                         "Tel",      "Address",    "City",        "Province",
+                                         "Postal Code", "Country", "Notes",       "Title"};
+    if (fieldNo < 2 || fieldNo > 12)
+        return "";
+    return labels[fieldNo - 1];
+}
+
+Retcode createTableFile(const std::string& path, Table table)
+{
+    if (path.empty() || path.find('\0') != std::string::npos || path.size() > 4000)
+        return stBadPath;
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0)
+        return stBadPath;
+
+    // The file is made here, never over another (O_EXCL), and SQLite is given a name it
+    // cannot read as a URI: this SQLite takes "file:..." as one, which would open
+    // whatever database the rest of the name points to.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST || errno == ELOOP)
+            return stBadPath;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return stFileNotFound;
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return stReadOnlyFile;
+        if (errno == ENOSPC || errno == EDQUOT)
+            return stDiskFull;
+        return errno == ENAMETOOLONG || errno == EISDIR ? Retcode{stBadPath} : Retcode{stIoError};
+    }
+    ::close(fd);
+    const std::string name = path[0] == '/' ? path : "./" + path;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        const std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
+                                std::to_string(applicationId) + "; PRAGMA user_version = " +
+                                std::to_string(userVersion) + "; " + createStatement(table) + ";";
+        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    const Retcode result = rc == SQLITE_OK ? Retcode{stOk} : store_detail::statusFromSqlite(sqlite3_extended_errcode(db));
+    sqlite3_close(db);
+    if (result != stOk) {
+        unlink(path.c_str());
+        if (result == stIoError) {
+            // The engine could not make the file: say whether the folder is missing or closed.
+            const auto slash = path.rfind('/');
+            const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+            if (access(dir.c_str(), F_OK) != 0)
+                return stFileNotFound;
+            if (access(dir.c_str(), W_OK) != 0)
+                return stReadOnlyFile;
+        }
+        return result;
+    }
+    return stOk;
+}
+
+}  // namespace schema

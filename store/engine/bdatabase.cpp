@@ -1,0 +1,24 @@
+#include "store/engine/bdatabase.h"
+
+#include "store/engine/bengine.h"
+#include "store/engine/sqlite/session.h"
+
+#include <new>
+
+BDatabase::BDatabase(BEngine* engine) : engine_(engine)
+{
+    if (!engine || !engine->isOpen) {
+        status = stEngineNotOpen;
+        return;
+    }
+    try {
+        auto session = std::make_unique<store_detail::Session>();
+        status = session->open();
+        if (status == stOk)
+            session_ = std::move(session);
+    } catch (const std::bad_alloc&) {
+        status = stOutOfMemory;
+    }
+}
+
+BDatabase::~BDatabase() = default;

@@ -1,0 +1,65 @@
+// Record locks of one store session on one table, seen by every process that uses the
+// table, on this machine and across a shared directory that supports locking.
+//
+// How: Linux open-file-description locks (F_OFD_SETLK), exclusive, one byte per key, on
+// a lock file beside the table ("<table>.lck"), through one descriptor per session and
+// table. Such locks never block (a conflict answers at once), belong to the descriptor
+// and not to the process, so SQLite opening and closing its own handles cannot drop
+// them, and they vanish when the descriptor closes: at session end, exit or kill.
+// The table file itself is never locked this way; SQLite owns its byte ranges.
+//
+// Limits: a lock cannot name its holder; relocking a byte on one descriptor is a no-op,
+// so this class counts what the session holds; every user of the tables needs write
+// access to the lock file (a new one takes the table file's permission bits); on a network filesystem they work only where the mount gives
+// locking between machines (the store refuses nolock/local_lock/nobrl mounts at open);
+// the cost grows with the number of locks held (fine for a handful).
+#pragma once
+
+#include "store/engine/bstatus.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace store_detail {
+
+class RecordLocks {
+public:
+    // lockPath is the table's path with ".lck" appended.
+    explicit RecordLocks(std::string lockPath) : path_(std::move(lockPath)) {}
+    static constexpr std::size_t lockSuffixLength = 4;
+    ~RecordLocks();
+    RecordLocks(const RecordLocks&) = delete;
+    RecordLocks& operator=(const RecordLocks&) = delete;
+
+    // Takes the lock on byte for owner; handle (> 0) names this hold. stRecordLocked at
+    // once when another session holds it.
+    Retcode lock(std::uint64_t byte, const void* owner, int& handle);
+    // stNoSuchLock for a handle not held.
+    Retcode unlock(int handle);
+    // Drops every hold of owner.
+    void releaseOwner(const void* owner);
+
+    // Before a write: ok when this session holds byte or nobody does. In the latter case
+    // the byte stays locked until endWrite, so that no one takes it in between.
+    Retcode beginWrite(std::uint64_t byte, bool& tookIt);
+    void endWrite(std::uint64_t byte, bool tookIt);
+
+    bool holds(std::uint64_t byte) const { return held_.count(byte) != 0; }
+
+private:
+    Retcode ensureOpen();
+    Retcode setLock(std::uint64_t byte, bool on);
+
+    std::string path_;
+    int fd_ = -1;
+    std::map<std::uint64_t, int> held_;   // byte -> number of holds
+    struct Hold {
+        std::uint64_t byte;
+        const void* owner;
+    };
+    std::map<int, Hold> handles_;
+    int nextHandle_ = 1;
+};
+
+}  // namespace store_detail

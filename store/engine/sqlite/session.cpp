@@ -1,0 +1,147 @@
+#include "store/engine/sqlite/session.h"
+
+#include "store/engine/netmount.h"
+#include "store/engine/sqlite/sqlitestatus.h"
+#include "store/engine/sqlite/sqlitetable.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace store_detail {
+
+namespace {
+
+int busyTimeoutMs = 5000;
+
+}  // namespace
+
+void setBusyTimeoutMs(int ms) { busyTimeoutMs = ms; }
+
+Session::~Session()
+{
+    std::vector<std::shared_ptr<SqliteTable>> live;
+    for (auto& [path, weak] : tables_)
+        if (auto t = weak.lock())
+            live.push_back(t);
+    for (auto& t : live) {
+        t->detach();
+        t->orphan();
+    }
+    tables_.clear();
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+Retcode Session::open()
+{
+    const int rc = sqlite3_open_v2(":memory:", &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return statusFromSqlite(rc);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    return stOk;
+}
+
+void Session::forget(const SqliteTable* table)
+{
+    for (auto it = tables_.begin(); it != tables_.end(); ++it) {
+        auto t = it->second.lock();
+        if (!t || t.get() == table) {
+            tables_.erase(it);
+            return;
+        }
+    }
+}
+
+Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table)
+{
+    table.reset();
+    if (!db_)
+        return stDatabaseNotOpen;
+    if (!path || !*path || std::strlen(path) >= PATH_MAX)
+        return stBadPath;
+    struct stat st{};
+    if (stat(path, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return stFileNotFound;
+        if (errno == EACCES)
+            return stReadOnlyFile;
+        return stBadPath;
+    }
+    if (!S_ISREG(st.st_mode))
+        return stBadPath;
+    char* real = realpath(path, nullptr);
+    if (!real)
+        return stBadPath;
+    const std::string canonical = real;
+    std::free(real);
+
+    // The name the caller gave decides which table the file must hold, so that a link
+    // named TEL.DB to a file of another name still opens as the telephone table.
+    const std::string given = path;
+    const auto givenSlash = given.rfind('/');
+    const std::string fileName = givenSlash == std::string::npos ? given : given.substr(givenSlash + 1);
+    std::weak_ptr<SqliteTable> replaced;
+    for (auto it = tables_.begin(); it != tables_.end();) {
+        if (auto t = it->second.lock()) {
+            if (it->first == canonical) {
+                if (!t->replaced()) {
+                    // Reached again under another name (a link): the same rule holds.
+                    const bool namedTel = strcasecmp(fileName.c_str(), "TEL.DB") == 0;
+                    if (namedTel != (t->layout().kind == schema::Table::tel))
+                        return stWrongStructure;
+                    table = t;
+                    return stOk;
+                }
+                // A file moved into the place of the one attached is a new attachment;
+                // the cursors still on the old one keep it until they close.
+                replaced = it->second;
+                it = tables_.erase(it);
+                continue;
+            }
+            ++it;
+        } else {
+            it = tables_.erase(it);
+        }
+    }
+    // Still the session's to detach when it closes first; no path looks like this key.
+    if (!replaced.expired())
+        tables_[canonical + '\0' + std::to_string(nextSchema_)] = replaced;
+
+    const auto slash = canonical.rfind('/');
+    const std::string dir = canonical.substr(0, slash == 0 ? 1 : slash);
+    if (mountLacksLocking(dir))
+        return stNoNetworkLocking;
+    // Writing needs the file and, for the rollback journal, its directory.
+    if (access(canonical.c_str(), R_OK | W_OK) != 0 || access(dir.c_str(), W_OK | X_OK) != 0)
+        return stReadOnlyFile;
+    if (static_cast<int>(tables_.size()) >= sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, -1))
+        return stTooManyTables;
+
+    auto t = std::make_shared<SqliteTable>(this, "t" + std::to_string(nextSchema_++), canonical);
+    tables_[canonical] = t;
+    try {
+        if (Retcode r = t->attach(fileName); r != stOk)
+            return r;   // t detaches and forgets itself
+    } catch (const std::bad_alloc&) {
+        return stOutOfMemory;
+    }
+    table = t;
+    return stOk;
+}
+
+}  // namespace store_detail

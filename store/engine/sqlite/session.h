@@ -1,0 +1,42 @@
+// A store session over SQLite: one connection (on an in-memory main database) to which
+// every table file a cursor opens is attached. One connection per session lets the
+// file's data_version tell another user's commit from the session's own.
+#pragma once
+
+#include "store/engine/bstatus.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+namespace store_detail {
+
+class SqliteTable;
+
+class Session {
+public:
+    Session() = default;
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Retcode open();
+    // Opens (or shares) the attachment of the table file at path.
+    Retcode openTable(const char* path, std::shared_ptr<SqliteTable>& table);
+    void forget(const SqliteTable* table);
+    sqlite3* db() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::map<std::string, std::weak_ptr<SqliteTable>> tables_;   // by canonical path
+    int nextSchema_ = 1;
+};
+
+// How long a session waits for a file another process holds busy. 5000 ms by default;
+// tests lower it so that a test of a busy file stays short. Applies to sessions opened
+// afterwards.
+void setBusyTimeoutMs(int ms);
+
+}  // namespace store_detail
