@@ -9,7 +9,6 @@ public:
     TRadioButton(wk::Dialog* parent, int id) : parent_(parent), id_(id) {}
 
     void check() { parent_->setChecked(id_, true); }
-    void uncheck() { parent_->setChecked(id_, false); }
     bool isChecked() const { return parent_->isChecked(id_); }
     int id() const { return id_; }
 

@@ -86,7 +86,6 @@ public:
     void setSelectedIndex(int id, int index);
 
     QMenuBar* menuBar() const { return menuBar_; }
-    const DialogTemplate* dialogTemplate() const { return template_.get(); }
 
 protected:
     void reject() override;

@@ -16,8 +16,6 @@ public:
     static QFont templateFont(const QString& face, int points);
 
     const QFont& font() const { return font_; }
-    int avgCharWidth() const { return avgCharWidth_; }
-    int charHeight() const { return charHeight_; }
     int toPixelsX(int du) const { return du * avgCharWidth_ / 4; }
     int toPixelsY(int du) const { return du * charHeight_ / 8; }
     // Edges are mapped one by one, so neighbouring rectangles stay adjacent.

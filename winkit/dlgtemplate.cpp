@@ -58,7 +58,6 @@ std::shared_ptr<const DialogTemplate> parseDialog(const QByteArray& json)
     const QJsonObject font = o.value(QLatin1String("font")).toObject();
     t->fontFace = font.value(QLatin1String("face")).toString(QStringLiteral("MS Sans Serif"));
     t->points = font.value(QLatin1String("points")).toInt(8);
-    t->windowClass = o.value(QLatin1String("class")).toString();
     t->menu = o.value(QLatin1String("menu")).toString();
     t->icon = o.value(QLatin1String("icon")).toString();
     t->x = o.value(QLatin1String("x")).toInt();

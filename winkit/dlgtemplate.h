@@ -58,7 +58,7 @@ struct ControlTemplate {
 };
 
 struct DialogTemplate {
-    QString name, caption, fontFace, windowClass, menu, icon;
+    QString name, caption, fontFace, menu, icon;
     int x = 0, y = 0, width = 0, height = 0, points = 8;
     QStringList style;
     std::vector<ControlTemplate> controls;

@@ -258,11 +258,6 @@ std::string BRecord::fieldName(unsigned fieldNo) const
     return table_ && fieldNo >= 1 && fieldNo <= table_->fields.size() ? table_->fields[fieldNo - 1].name : "";
 }
 
-int BRecord::fieldWidth(unsigned fieldNo) const
-{
-    return table_ && fieldNo >= 1 && fieldNo <= table_->fields.size() ? table_->fields[fieldNo - 1].width : 0;
-}
-
 bool BRecord::isNumberField(unsigned fieldNo) const
 {
     return table_ && fieldNo >= 1 && fieldNo <= table_->fields.size() && table_->fields[fieldNo - 1].bits != 0;

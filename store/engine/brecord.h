@@ -48,9 +48,8 @@ public:
     Retcode clear();
 
     unsigned fieldCount() const;
-    // Field names and widths as the table file declares them (width 0 for numbers).
+    // Field names as the table file declares them.
     std::string fieldName(unsigned fieldNo) const;
-    int fieldWidth(unsigned fieldNo) const;
     bool isNumberField(unsigned fieldNo) const;
 
     Retcode status = stOk;
