@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "exchange/csvrecords.h"
+#include "store/engine/asciicase.h"
 
 namespace exchange {
 
@@ -201,7 +202,7 @@ bool matches(std::string_view name, std::string_view pattern, int& number)
             if (n == start)
                 return false;
             std::from_chars(name.data() + start, name.data() + n, number);
-        } else if (n >= name.size() || lowerAscii(name[n++]) != p) {
+        } else if (n >= name.size() || store_text::lowerAscii(name[n++]) != p) {
             return false;
         }
     }

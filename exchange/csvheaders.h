@@ -41,10 +41,8 @@ struct CsvColumn {
 // byte-order mark and surrounding quotes; nothing for a name not known.
 std::optional<CsvColumn> knownCsvColumn(std::string_view headerName);
 
-// Ringlore's own header names.
-inline constexpr std::string_view ownTextHeaders[fieldCount] = {
-    "First Name", "Surname", "Company", "Tel", "Address", "City", "Province", "Postal Code", "Country", "Notes",
-    "Title"};
+// Ringlore's own header names: the card's fields by their labels, then these for each
+// entry.
 inline constexpr std::string_view ownEntryHeaders[4] = {"Kind", "Description", "Number", "Default"};  // "Tel i ..."
 
 // An entry's kind as Ringlore's own CSV writes it (Voice, Fax, E-Mail, Other), and back;

@@ -12,6 +12,7 @@
 #include "exchange/csvheaders.h"
 #include "exchange/csvrecords.h"
 #include "exchange/textcodec.h"
+#include "store/engine/asciicase.h"
 
 namespace exchange {
 
@@ -143,14 +144,6 @@ Layout layoutOf(const CsvRecord& header)
     return layout;
 }
 
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
-}
-
 std::string_view firstNonEmpty(const CsvRecord& record, const std::vector<std::size_t>& columns)
 {
     for (std::size_t i : columns)
@@ -246,7 +239,7 @@ char labelledKind(char sourceKind, std::string_view label)
 {
     if (sourceKind == 'e')
         return 'e';
-    const std::string lower = lowered(label);
+    const std::string lower = store_text::lowerAscii(label);
     if (lower.find("fax") != std::string::npos)
         return 'f';
     return lower == "pager" ? 'o' : 'v';
@@ -271,7 +264,7 @@ void readOwnEntry(const EntrySource& source, const CsvRecord& record, Contact& c
     entry.description = value(source.ownDescription);
     entry.labelled = true;
     entry.number = value(source.values);
-    entry.preference = lowered(trimmedField(value(source.ownDefault))) == "y" ? 1 : 0;
+    entry.preference = store_text::lowerAscii(trimmedField(value(source.ownDefault))) == "y" ? 1 : 0;
     contact.entries.push_back(std::move(entry));
 }
 

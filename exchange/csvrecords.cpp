@@ -21,11 +21,6 @@ std::string_view trimmedField(std::string_view field)
     return field.substr(start, field.find_last_not_of(" \t") - start + 1);
 }
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 char chooseCsvDelimiter(std::string_view text)
 {
     constexpr std::array<char, 3> candidates = {',', ';', '\t'};

@@ -22,9 +22,6 @@ struct CsvRecord {
 // A field without the blanks (spaces, tabs) around it.
 std::string_view trimmedField(std::string_view field);
 
-// A-Z lowered; every other byte kept, as UTF-8 needs.
-char lowerAscii(char c);
-
 // The delimiter of the header row (the first non-empty line): whichever of comma, semicolon
 // and tab occurs most outside quotes; comma when none does or on a tie.
 char chooseCsvDelimiter(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "exchange/csvheaders.h"
 #include "exchange/textscan.h"
+#include "store/cards/schema.h"
 
 #include <cassert>
 #include <string_view>
@@ -43,7 +44,7 @@ std::string csvHeader(std::size_t entryColumns)
 {
     std::string out;
     for (std::size_t f = 0; f < fieldCount; ++f)
-        appendField(out, ownTextHeaders[f], f == 0);
+        appendField(out, schema::cardsFieldLabel(static_cast<unsigned>(schema::cfFirstName + f)), f == 0);
     for (std::size_t i = 1; i <= entryColumns; ++i) {
         const std::string prefix = "Tel " + std::to_string(i) + ' ';
         for (std::string_view part : ownEntryHeaders)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "store/engine/asciicase.h"
+
 namespace exchange {
 
 namespace {
@@ -120,7 +122,7 @@ std::vector<std::string> typesSuggestedBy(std::string_view description)
     for (const char c : description) {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (static_cast<unsigned char>(c) >= 0x80);
         if (letter)
-            word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            word += store_text::lowerAscii(c);
         else
             take();
     }

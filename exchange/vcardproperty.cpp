@@ -111,15 +111,6 @@ bool equalsUpper(std::string_view text, std::string_view upperWord)
     return true;
 }
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool VCardProperty::is(std::string_view upperName) const
 {
     return equalsUpper(name, upperName);

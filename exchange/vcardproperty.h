@@ -32,7 +32,6 @@ enum class PropertySyntax { ok, noColon, noName };
 PropertySyntax parseProperty(std::string_view line, VCardProperty& property);
 
 bool equalsUpper(std::string_view text, std::string_view upperWord);
-std::string lowerAscii(std::string_view text);
 
 // The value as UTF-8 text, escapes still in: quoted-printable or base64 undone, then its
 // CHARSET (or, with none, UTF-8 or else windows-1252); line breaks become "\n". What had

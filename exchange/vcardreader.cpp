@@ -4,6 +4,7 @@
 #include "exchange/typewords.h"
 #include "exchange/vcardlines.h"
 #include "exchange/vcardproperty.h"
+#include "store/engine/asciicase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -111,7 +112,7 @@ void CardBuilder::add(const VCardProperty& p)
             addAddress(p);
     } else if (p.is("X-ABLABEL")) {
         if (!p.group.empty())
-            labels_.emplace_back(lowerAscii(p.group), unescapeText(text(p)));
+            labels_.emplace_back(store_text::lowerAscii(p.group), unescapeText(text(p)));
     } else if (p.is("X-ABSHOWAS")) {
         companyCard_ = companyCard_ || equalsUpper(trimmed(p.value), "COMPANY");
     } else if (p.is("KIND")) {
@@ -160,7 +161,7 @@ void CardBuilder::addAddress(const VCardProperty& p)
 void CardBuilder::addEntry(const VCardProperty& p, bool email)
 {
     PendingEntry e;
-    e.group = lowerAscii(p.group);
+    e.group = store_text::lowerAscii(p.group);
     int preference = 0;
     const auto prefer = [&](int n) { preference = preference == 0 ? n : std::min(preference, n); };
     for (const auto& param : p.parameters) {
@@ -169,7 +170,7 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
                 prefer(1);
             else if (!equalsUpper(param.value, "QUOTED-PRINTABLE") && !equalsUpper(param.value, "BASE64")
                      && !equalsUpper(param.value, "8BIT") && !equalsUpper(param.value, "7BIT"))
-                e.types.push_back(lowerAscii(param.value));
+                e.types.push_back(store_text::lowerAscii(param.value));
         } else if (equalsUpper(param.name, "TYPE")) {
             // A quoted list (TYPE="work,voice") arrives as one value.
             std::string_view rest = param.value;
@@ -177,7 +178,7 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
                 const std::size_t comma = rest.find(',');
                 const std::string_view word = rest.substr(0, comma);
                 if (!word.empty())
-                    e.types.push_back(lowerAscii(word));
+                    e.types.push_back(store_text::lowerAscii(word));
                 if (equalsUpper(word, "PREF"))
                     prefer(1);
                 if (comma == std::string_view::npos)

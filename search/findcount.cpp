@@ -1,6 +1,7 @@
 #include "search/findcount.h"
 
 #include "search/matching.h"
+#include "store/engine/asciicase.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
 
@@ -26,7 +27,7 @@ bool countMatchingCards(BCursor& cursor, const TSearchSpec& query, const StatusC
         int blank = 0;
         if (!check(cursor.ownRecord->getField(fieldNo, value, blank)))
             return false;
-        if (valueMatches(lowerAscii(value), query.matchKind, query.example))
+        if (valueMatches(store_text::lowerAscii(value), query.matchKind, query.example))
             ++count;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "search/findcount.h"
 #include "search/matching.h"
+#include "store/cards/schema.h"
+#include "store/engine/asciicase.h"
 #include "store/engine/bcursor.h"
 #include "winkit/platform.h"
 
@@ -11,16 +13,12 @@
 
 namespace {
 
-struct FieldEntry {
-    const char* label;
-    std::int16_t fieldNo;
+// The fields in list order: Title comes before Notes although its field number is higher.
+constexpr std::array<schema::CardsField, 11> fieldEntries{
+    schema::cfFirstName, schema::cfSurname,    schema::cfCompany, schema::cfTel,   schema::cfAddress,
+    schema::cfCity,      schema::cfProvince,   schema::cfPostalCode, schema::cfCountry, schema::cfTitle,
+    schema::cfNotes,
 };
-
-// Title comes before Notes in the list although its field number is higher.
-constexpr std::array<FieldEntry, 11> fieldEntries{{
-    {"First Name", 2}, {"Surname", 3}, {"Company", 4}, {"Tel", 5}, {"Address", 6}, {"City", 7},
-    {"Province", 8}, {"Postal Code", 9}, {"Country", 10}, {"Title", 12}, {"Notes", 11},
-}};
 
 // Positions are the match kinds.
 constexpr std::array<const char*, 4> operationLabels{"First letter", "Contains", "Exact match",
@@ -29,7 +27,7 @@ constexpr std::array<const char*, 4> operationLabels{"First letter", "Contains",
 int entryOfField(std::int16_t fieldNo)
 {
     for (std::size_t i = 0; i < fieldEntries.size(); ++i)
-        if (fieldEntries[i].fieldNo == fieldNo)
+        if (fieldEntries[i] == static_cast<unsigned>(fieldNo))
             return static_cast<int>(i);
     return -1;
 }
@@ -48,14 +46,14 @@ std::int16_t TFindDialog::fieldOfEntry(int index)
 {
     if (index < 0 || index >= static_cast<int>(fieldEntries.size()))
         return -1;
-    return fieldEntries[static_cast<std::size_t>(index)].fieldNo;
+    return static_cast<std::int16_t>(fieldEntries[static_cast<std::size_t>(index)]);
 }
 
 void TFindDialog::setupWindow()
 {
     if (auto* fields = controlAs<QComboBox>(idField))
-        for (const FieldEntry& e : fieldEntries)
-            fields->addItem(QString::fromUtf8(e.label));
+        for (const schema::CardsField field : fieldEntries)
+            fields->addItem(QString::fromUtf8(schema::cardsFieldLabel(field)));
     if (auto* operations = controlAs<QComboBox>(idOperation))
         for (const char* label : operationLabels)
             operations->addItem(QString::fromUtf8(label));
@@ -121,7 +119,7 @@ bool TFindDialog::CountHits()
         return false;
     // The lowered example stays in the box whether or not a card then matches.
     TSearchSpec query;
-    query.example = lowerAscii(controlText(idExample));
+    query.example = store_text::lowerAscii(controlText(idExample));
     setControlText(idExample, query.example);
     query.browseAll = isChecked(idBrowseAll) ? 1 : 0;
     query.fieldNo = fieldOfEntry(selectedIndex(idField));

@@ -1,6 +1,7 @@
 #include "search/hitsdialog.h"
 
 #include "search/hitscan.h"
+#include "store/cards/schema.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
 #include "winkit/listbox.h"
@@ -22,8 +23,8 @@ THitsDialog::THitsDialog(QWidget* parent, const char* resourceName, BEngine* eng
 std::string THitsDialog::kindWord(std::int16_t fieldNo)
 {
     switch (fieldNo) {
-    case 2: return "First Names";
-    case 3: return "Surnames";
+    case schema::cfFirstName: return "First Names";
+    case schema::cfSurname: return "Surnames";
     default: return "Companies";
     }
 }
@@ -94,7 +95,7 @@ void THitsDialog::cmOk()
     }
     const auto cardNo = static_cast<std::int32_t>(list->itemData(index));
     BRecord key(cursor);
-    if (!DialogCheckError(key.putField(1, cardNo)))
+    if (!DialogCheckError(key.putField(schema::cfCardNo, cardNo)))
         return;
     if (!DialogCheckError(cursor->searchIndex(&key, searchFirst, 1)))
         return;

@@ -1,19 +1,8 @@
 #include "search/matching.h"
 
 #include "search/searchspec.h"
+#include "store/engine/asciicase.h"
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
-}
 
 std::string_view firstCharacter(std::string_view text)
 {
@@ -54,5 +43,5 @@ bool hasInitial(std::string_view value, char letter)
 {
     // A lead byte of a longer character is never a whole character on its own.
     return !value.empty() && static_cast<unsigned char>(value[0]) < 0x80 &&
-           lowerAscii(value[0]) == letter;
+           store_text::lowerAscii(value[0]) == letter;
 }

@@ -5,11 +5,6 @@
 #include <string>
 #include <string_view>
 
-// A-Z become a-z; every other byte (digits, blanks, every byte of a UTF-8 sequence)
-// stays as it is.
-std::string lowerAscii(std::string_view text);
-char lowerAscii(char c);
-
 // The bytes of the first character of text: one byte for ASCII, the whole UTF-8
 // sequence otherwise (cut short at the end of a broken text); empty for "".
 std::string_view firstCharacter(std::string_view text);

@@ -1,6 +1,7 @@
 #include "search/searchstepper.h"
 
 #include "search/matching.h"
+#include "store/engine/asciicase.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
 #include "winkit/platform.h"
@@ -27,7 +28,7 @@ bool TSearchStepper::CardMatches(BCursor& cursor, const TSearchSpec& spec)
     const unsigned fieldNo = spec.fieldNo > 0 ? static_cast<unsigned>(spec.fieldNo) : 0;
     if (!check_(cursor.ownRecord->getField(fieldNo, value, blank)))
         return false;
-    return valueMatches(lowerAscii(value), spec.matchKind, spec.example);
+    return valueMatches(store_text::lowerAscii(value), spec.matchKind, spec.example);
 }
 
 bool TSearchStepper::SearchFromStart(BCursor& target, const TSearchSpec& spec)

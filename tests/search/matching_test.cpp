@@ -2,6 +2,7 @@
 // characters for the first-letter rule, and a blank field matching nothing.
 #include "search/matching.h"
 #include "search/searchspec.h"
+#include "store/engine/asciicase.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,13 @@ const Case cases[] = {
 TEST(Matching, TableOfCases)
 {
     for (const Case& c : cases)
-        EXPECT_EQ(valueMatches(lowerAscii(c.value), c.kind, c.example), c.matches)
+        EXPECT_EQ(valueMatches(store_text::lowerAscii(c.value), c.kind, c.example), c.matches)
             << "value \"" << c.value << "\" kind " << c.kind << " example \"" << c.example << '"';
 }
 
 TEST(Matching, LowerCasingChangesOnlyAtoZ)
 {
-    EXPECT_EQ(lowerAscii("MiLLer 9 ÉÀ-Z@[`"), "miller 9 ÉÀ-z@[`");
+    EXPECT_EQ(store_text::lowerAscii("MiLLer 9 ÉÀ-Z@[`"), "miller 9 ÉÀ-z@[`");
 }
 
 TEST(Matching, FirstCharacterKeepsWholeSequences)

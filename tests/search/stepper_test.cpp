@@ -2,6 +2,7 @@
 // end with the target left where it was, and every other status through the check.
 #include "search/matching.h"
 #include "search/searchstepper.h"
+#include "store/engine/asciicase.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
@@ -149,7 +150,7 @@ TEST_F(StepperTest, ComparesTheWholeStoredValue)
     TSearchSpec s;
     s.fieldNo = 11;
     s.matchKind = ExactMatch;
-    s.example = lowerAscii(notes);
+    s.example = store_text::lowerAscii(notes);
     s.browseAll = 0;
     EXPECT_TRUE(stepper->SearchFromStart(*target, s));
     EXPECT_TRUE(reported.empty());
