@@ -1,4 +1,5 @@
-// ringlore-tables: makes, fills and checks Ringlore's tables. Argument handling only;
+// ringlore-tables: makes, fills and checks Ringlore's tables, imports cards into them and
+// exports them. Argument handling only;
 // the work is done by the library functions of tools/tables.
 #include "store/cards/tablepath.h"
 #include "tools/tables/check.h"
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,7 +26,8 @@ constexpr int exitUsage = 2;
 
 const char* const toolHelp =
     "Usage: ringlore-tables COMMAND ARGUMENTS...\n"
-    "Makes, fills and checks the tables of Ringlore: a cards table and the telephone\n"
+    "Makes, fills and checks the tables of Ringlore, imports cards into them from vCard\n"
+    "and CSV files and exports them to such files: a cards table and the telephone\n"
     "table TEL.DB in the same directory (shared by every cards table there).\n"
     "\n"
     "Commands:\n"
@@ -84,8 +88,13 @@ const char* const exportHelp =
     "beside it, in card-number order: as vCard 4.0 (the default), 3.0 or 2.1 (for older\n"
     "phones), the default entry marked preferred; or as CSV with a header row naming\n"
     "Ringlore's fields and four columns per entry (Tel N Kind, Description, Number,\n"
-    "Default). Writes to standard output unless --output names a file; that file appears\n"
-    "only once it is complete, replacing any file of that name.\n"
+    "Default). Writes to standard output unless --output names a file. A new file, or\n"
+    "a plain file of that name, is written under a temporary name beside it and takes\n"
+    "its name only once complete, replacing the old file (keeping its permissions; other\n"
+    "hard links to it keep the old contents); a failed export leaves the old file as it\n"
+    "was. A symbolic link, a pipe or a device of that name is written through as the\n"
+    "export goes: the file a link points to is emptied first and is left part-written\n"
+    "when the export fails; a link to nothing is an error. A directory is refused.\n"
     "Exit status: 0 written, 1 failed, 2 wrong usage.\n";
 
 int usage(const std::string& message, const char* help)
@@ -116,28 +125,52 @@ bool parseNumber(const std::string& text, unsigned long long max, unsigned long 
     return errno == 0 && *end == '\0' && value <= max;
 }
 
-// Splits a command's arguments into operands and options; "--" ends the options, so
-// that a path may begin with '-'.
+// A command's arguments as operands and options; "--" ends the options, so that a path
+// may begin with '-'. An option named in valued takes a value, "--name value" or
+// "--name=value".
+struct Option {
+    std::string name;
+    std::string value;
+    bool missingValue = false;   // a valued option last on the line
+};
+
 struct Arguments {
     std::vector<std::string> operands;
-    std::vector<std::string> options;
+    std::vector<Option> options;
     bool help = false;
 };
 
-Arguments split(int argc, char** argv)
+Arguments split(int argc, char** argv, std::initializer_list<std::string_view> valued = {})
 {
     Arguments a;
     bool optionsDone = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (!optionsDone && arg == "--")
-            optionsDone = true;
-        else if (!optionsDone && isHelp(arg))
-            a.help = true;
-        else if (!optionsDone && arg.size() > 1 && arg[0] == '-')
-            a.options.push_back(arg);
-        else
+        if (optionsDone || arg.size() < 2 || arg[0] != '-') {
             a.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        if (isHelp(arg)) {
+            a.help = true;
+            continue;
+        }
+        Option option{arg, {}, false};
+        for (std::string_view name : valued) {
+            if (arg == name) {
+                if (i + 1 < argc)
+                    option.value = argv[++i];
+                else
+                    option.missingValue = true;
+            } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+                option.name = name;
+                option.value = arg.substr(name.size() + 1);
+            }
+        }
+        a.options.push_back(std::move(option));
     }
     return a;
 }
@@ -149,7 +182,7 @@ int runCreate(const Arguments& a)
         return exitOk;
     }
     if (!a.options.empty())
-        return usage("create: unknown option " + a.options.front(), createHelp);
+        return usage("create: unknown option " + a.options.front().name, createHelp);
     if (a.operands.size() != 1)
         return usage("create takes one PATH", createHelp);
 
@@ -166,42 +199,28 @@ int runCreate(const Arguments& a)
     return exitOk;
 }
 
-int runFill(int argc, char** argv)
+int runFill(const Arguments& a)
 {
-    Arguments a;
-    unsigned long long seed = 1;
-    bool optionsDone = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsDone && arg == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && isHelp(arg)) {
-            a.help = true;
-        } else if (!optionsDone && (arg == "--seed" || arg.rfind("--seed=", 0) == 0)) {
-            std::string value;
-            if (arg == "--seed") {
-                if (i + 1 >= argc)
-                    return usage("fill: --seed needs a number", fillHelp);
-                value = argv[++i];
-            } else {
-                value = arg.substr(7);
-            }
-            if (!parseNumber(value, std::numeric_limits<unsigned>::max(), seed))
-                return usage("fill: the seed must be a whole number from 0 to " +
-                                 std::to_string(std::numeric_limits<unsigned>::max()) + ", not '" + value + "'",
-                             fillHelp);
-        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            a.options.push_back(arg);
-        } else {
-            a.operands.push_back(arg);
-        }
-    }
     if (a.help) {
         std::cout << fillHelp;
         return exitOk;
     }
-    if (!a.options.empty())
-        return usage("fill: unknown option " + a.options.front(), fillHelp);
+    unsigned long long seed = 1;
+    const Option* unknown = nullptr;
+    for (const Option& option : a.options) {
+        if (option.name != "--seed") {
+            unknown = unknown ? unknown : &option;
+            continue;
+        }
+        if (option.missingValue)
+            return usage("fill: --seed needs a number", fillHelp);
+        if (!parseNumber(option.value, std::numeric_limits<unsigned>::max(), seed))
+            return usage("fill: the seed must be a whole number from 0 to " +
+                             std::to_string(std::numeric_limits<unsigned>::max()) + ", not '" + option.value + "'",
+                         fillHelp);
+    }
+    if (unknown)
+        return usage("fill: unknown option " + unknown->name, fillHelp);
     if (a.operands.size() != 2)
         return usage("fill takes a PATH and a number of cards N", fillHelp);
 
@@ -227,7 +246,7 @@ int runCheck(const Arguments& a)
         return exitOk;
     }
     if (!a.options.empty())
-        return usage("check: unknown option " + a.options.front(), checkHelp);
+        return usage("check: unknown option " + a.options.front().name, checkHelp);
     if (a.operands.size() != 1)
         return usage("check takes one PATH", checkHelp);
 
@@ -254,11 +273,11 @@ int runImport(const Arguments& a)
         return exitOk;
     }
     bool dryRun = false;
-    for (const auto& option : a.options) {
-        if (option == "--dry-run")
+    for (const Option& option : a.options) {
+        if (option.name == "--dry-run")
             dryRun = true;
         else
-            return usage("import: unknown option " + option, importHelp);
+            return usage("import: unknown option " + option.name, importHelp);
     }
     if (a.operands.size() < 2)
         return usage("import takes a PATH and at least one FILE", importHelp);
@@ -281,54 +300,37 @@ int runImport(const Arguments& a)
     return summary.notImported == 0 && summary.unreadableFiles == 0 ? exitOk : exitFailure;
 }
 
-int runExport(int argc, char** argv)
+int runExport(const Arguments& a)
 {
+    if (a.help) {
+        std::cout << exportHelp;
+        return exitOk;
+    }
     ExportFormat format = ExportFormat::vcard4;
     std::string output;
-    std::vector<std::string> operands;
-    bool optionsDone = false;
-    // An option's value: "--name value" or "--name=value".
-    const auto valueOf = [&](int& i, const std::string& arg, const std::string& name, std::string& value) {
-        if (arg == name) {
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            return true;
-        }
-        value = arg.substr(name.size() + 1);
-        return true;
-    };
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string value;
-        if (!optionsDone && arg == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && isHelp(arg)) {
-            std::cout << exportHelp;
-            return exitOk;
-        } else if (!optionsDone && (arg == "--format" || arg.rfind("--format=", 0) == 0)) {
-            if (!valueOf(i, arg, "--format", value))
+    for (const Option& option : a.options) {
+        if (option.name == "--format") {
+            if (option.missingValue)
                 return usage("export: --format needs a value", exportHelp);
-            if (value == "vcard4")
+            if (option.value == "vcard4")
                 format = ExportFormat::vcard4;
-            else if (value == "vcard3")
+            else if (option.value == "vcard3")
                 format = ExportFormat::vcard3;
-            else if (value == "vcard21")
+            else if (option.value == "vcard21")
                 format = ExportFormat::vcard21;
-            else if (value == "csv")
+            else if (option.value == "csv")
                 format = ExportFormat::csv;
             else
-                return usage("export: unknown format '" + value + "'", exportHelp);
-        } else if (!optionsDone && (arg == "--output" || arg.rfind("--output=", 0) == 0)) {
-            if (!valueOf(i, arg, "--output", value) || value.empty())
+                return usage("export: unknown format '" + option.value + "'", exportHelp);
+        } else if (option.name == "--output") {
+            if (option.missingValue || option.value.empty())
                 return usage("export: --output needs a file name", exportHelp);
-            output = value;
-        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            return usage("export: unknown option " + arg, exportHelp);
+            output = option.value;
         } else {
-            operands.push_back(arg);
+            return usage("export: unknown option " + option.name, exportHelp);
         }
     }
+    const std::vector<std::string>& operands = a.operands;
     if (operands.size() != 1)
         return usage("export takes one PATH", exportHelp);
 
@@ -356,12 +358,12 @@ int main(int argc, char** argv)
     if (command == "create")
         return runCreate(split(argc, argv));
     if (command == "fill")
-        return runFill(argc, argv);
+        return runFill(split(argc, argv, {"--seed"}));
     if (command == "check")
         return runCheck(split(argc, argv));
     if (command == "import")
         return runImport(split(argc, argv));
     if (command == "export")
-        return runExport(argc, argv);
+        return runExport(split(argc, argv, {"--format", "--output"}));
     return usage("unknown command '" + command + "'", toolHelp);
 }
