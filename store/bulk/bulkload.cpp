@@ -1,14 +1,8 @@
 #include "store/bulk/bulkload.h"
 
 #include "store/cards/schema.h"
-#include "store/engine/sqlite/sqlitestatus.h"
 #include "store/cards/tablelayout.h"
 #include "store/engine/utf8.h"
-
-#include <sqlite3.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -35,12 +29,13 @@ Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* 
     return stOk;
 }
 
-void bindText(sqlite3_stmt* st, int index, const std::string& text)
+// A blank field is stored as NULL.
+void bindText(store_detail::StatementUse& use, int index, const std::string& text)
 {
     if (text.empty())
-        sqlite3_bind_null(st, index);
+        use.bindNull(index);
     else
-        sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        use.bindText(index, text);
 }
 
 }  // namespace
@@ -56,30 +51,30 @@ Retcode BulkLoader::begin(const std::string& cardsPath, const std::string& telPa
     if (const Retcode rc = openPair(cardsPath, telPath, Access::write); rc != stOk)
         return rc;
 
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
+    if (const Retcode rc = connection_.exec("BEGIN IMMEDIATE"); rc != stOk) {
         const Retcode status = fail(rc, cardsPath + " / " + telPath);
         finish();
         return status;
     }
     inTransaction_ = true;
 
-    rc = sqlite3_prepare_v2(db_, "INSERT INTO main.CARDS VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insertCard_,
-                            nullptr);
-    if (rc != SQLITE_OK) {
+    if (const Retcode rc = connection_.prepare(insertCard_, "INSERT INTO main.CARDS VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+        rc != stOk) {
         const Retcode status = fail(rc, cardsPath);
         rollback();
         return isInternal(status) ? Retcode{stWrongStructure} : status;
     }
-    rc = sqlite3_prepare_v2(db_, "INSERT INTO tel.TEL VALUES (?,?,?,?,?,?)", -1, &insertTel_, nullptr);
-    if (rc != SQLITE_OK) {
+    if (const Retcode rc = connection_.prepare(insertTel_, "INSERT INTO tel.TEL VALUES (?,?,?,?,?,?)"); rc != stOk) {
         const Retcode status = fail(rc, telPath);
         rollback();
         return isInternal(status) ? Retcode{stWrongStructure} : status;
     }
-    if ((rc = sqlite3_prepare_v2(db_, "SAVEPOINT grp", -1, &groupBegin_, nullptr)) != SQLITE_OK ||
-        (rc = sqlite3_prepare_v2(db_, "RELEASE grp", -1, &groupKeep_, nullptr)) != SQLITE_OK ||
-        (rc = sqlite3_prepare_v2(db_, "ROLLBACK TO grp", -1, &groupDrop_, nullptr)) != SQLITE_OK) {
+    Retcode rc = connection_.prepare(groupBegin_, "SAVEPOINT grp");
+    if (rc == stOk)
+        rc = connection_.prepare(groupKeep_, "RELEASE grp");
+    if (rc == stOk)
+        rc = connection_.prepare(groupDrop_, "ROLLBACK TO grp");
+    if (rc != stOk) {
         const Retcode status = fail(rc, cardsPath);
         rollback();
         return status;
@@ -91,15 +86,16 @@ Retcode BulkLoader::highest(const char* sql, const std::string& path, std::int32
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
-    if (rc != SQLITE_OK)
+    Statement st;
+    if (const Retcode rc = connection_.prepare(st, sql); rc != stOk)
         return fail(rc, path);
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        cardNo = static_cast<std::int32_t>(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
-    return rc == SQLITE_ROW ? Retcode{stOk} : fail(rc, path);
+    StatementUse use(st);
+    bool row = false;
+    if (const Retcode rc = use.step(row); rc != stOk)
+        return fail(rc, path);
+    if (row)
+        cardNo = static_cast<std::int32_t>(use.intAt(0));
+    return stOk;
 }
 
 Retcode BulkLoader::highestCardNo(std::int32_t& cardNo)
@@ -115,7 +111,7 @@ Retcode BulkLoader::highestTelCardNo(std::int32_t& cardNo)
 // Rows a batch statement inserts; more gains little and makes the statement long.
 constexpr int batchRows = 20;
 
-Retcode BulkLoader::bindCard(sqlite3_stmt* st, int first, const CardValues& card)
+Retcode BulkLoader::bindCard(StatementUse& use, int first, const CardValues& card)
 {
     std::array<const std::string*, 11> texts{};
     for (std::size_t i = 0; i < texts.size(); ++i)
@@ -125,13 +121,13 @@ Retcode BulkLoader::bindCard(sqlite3_stmt* st, int first, const CardValues& card
         detail_ = "card " + std::to_string(card.cardNo);
         return rc;
     }
-    sqlite3_bind_int(st, first, card.cardNo);
+    use.bindInt(first, card.cardNo);
     for (int i = 0; i < 11; ++i)
-        bindText(st, first + i + 1, card.texts[static_cast<std::size_t>(i)]);
+        bindText(use, first + i + 1, card.texts[static_cast<std::size_t>(i)]);
     return stOk;
 }
 
-Retcode BulkLoader::bindTel(sqlite3_stmt* st, int first, const TelValues& tel)
+Retcode BulkLoader::bindTel(StatementUse& use, int first, const TelValues& tel)
 {
     const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
     if (const Retcode rc = checkTexts(schema::Table::tel, schema::tfNumber, texts, 4); rc != stOk) {
@@ -139,12 +135,12 @@ Retcode BulkLoader::bindTel(sqlite3_stmt* st, int first, const TelValues& tel)
         detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo);
         return rc;
     }
-    sqlite3_bind_int(st, first, tel.entryNo);
-    sqlite3_bind_int(st, first + 1, tel.cardNo);
-    bindText(st, first + 2, tel.number);
-    bindText(st, first + 3, tel.kind);
-    bindText(st, first + 4, tel.description);
-    bindText(st, first + 5, tel.isDefault);
+    use.bindInt(first, tel.entryNo);
+    use.bindInt(first + 1, tel.cardNo);
+    bindText(use, first + 2, tel.number);
+    bindText(use, first + 3, tel.kind);
+    bindText(use, first + 4, tel.description);
+    bindText(use, first + 5, tel.isDefault);
     return stOk;
 }
 
@@ -152,13 +148,14 @@ Retcode BulkLoader::addCard(const CardValues& card)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    if (const Retcode rc = bindCard(insertCard_, 1, card); rc != stOk)
+    StatementUse use(insertCard_);
+    if (const Retcode rc = bindCard(use, 1, card); rc != stOk)
         return rc;
-    const int rc = sqlite3_step(insertCard_);
-    const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_);
-    if (status != stOk)
-        detail_ = "card " + std::to_string(card.cardNo) + ": " + detail_;
-    sqlite3_reset(insertCard_);   // every parameter is bound again for the next row
+    const Retcode rc = use.run();
+    if (rc == stOk)
+        return stOk;
+    const Retcode status = fail(rc, cardsPath_);
+    detail_ = "card " + std::to_string(card.cardNo) + ": " + detail_;
     return status;
 }
 
@@ -166,17 +163,18 @@ Retcode BulkLoader::addTel(const TelValues& tel)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    if (const Retcode rc = bindTel(insertTel_, 1, tel); rc != stOk)
+    StatementUse use(insertTel_);
+    if (const Retcode rc = bindTel(use, 1, tel); rc != stOk)
         return rc;
-    const int rc = sqlite3_step(insertTel_);
-    const Retcode status = rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, telPath_);
-    if (status != stOk)
-        detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo) + ": " + detail_;
-    sqlite3_reset(insertTel_);
+    const Retcode rc = use.run();
+    if (rc == stOk)
+        return stOk;
+    const Retcode status = fail(rc, telPath_);
+    detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo) + ": " + detail_;
     return status;
 }
 
-Retcode BulkLoader::prepareBatch(sqlite3_stmt*& st, const char* table, int columns, const std::string& path)
+Retcode BulkLoader::prepareBatch(Statement& st, const char* table, int columns, const std::string& path)
 {
     if (st)
         return stOk;
@@ -187,8 +185,8 @@ Retcode BulkLoader::prepareBatch(sqlite3_stmt*& st, const char* table, int colum
     std::string sql = std::string("INSERT INTO ") + table + " VALUES " + row;
     for (int r = 1; r < batchRows; ++r)
         sql += "," + row;
-    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
-    return rc == SQLITE_OK ? Retcode{stOk} : fail(rc, path);
+    const Retcode rc = connection_.prepare(st, sql);
+    return rc == stOk ? rc : fail(rc, path);
 }
 
 Retcode BulkLoader::addCards(const std::vector<CardValues>& cards)
@@ -199,12 +197,11 @@ Retcode BulkLoader::addCards(const std::vector<CardValues>& cards)
         return rc;
     std::size_t i = 0;
     for (; i + batchRows <= cards.size(); i += batchRows) {
+        StatementUse use(insertCards_);
         for (int r = 0; r < batchRows; ++r)
-            if (const Retcode rc = bindCard(insertCards_, r * 12 + 1, cards[i + static_cast<std::size_t>(r)]); rc != stOk)
+            if (const Retcode rc = bindCard(use, r * 12 + 1, cards[i + static_cast<std::size_t>(r)]); rc != stOk)
                 return rc;
-        const int rc = sqlite3_step(insertCards_);
-        sqlite3_reset(insertCards_);
-        if (rc != SQLITE_DONE)
+        if (const Retcode rc = use.run(); rc != stOk)
             return fail(rc, cardsPath_);
     }
     for (; i < cards.size(); ++i)
@@ -230,12 +227,11 @@ Retcode BulkLoader::addTels(const std::vector<TelValues>& tels)
         return rc;
     std::size_t i = 0;
     for (; i + batchRows <= order.size(); i += batchRows) {
+        StatementUse use(insertTels_);
         for (int r = 0; r < batchRows; ++r)
-            if (const Retcode rc = bindTel(insertTels_, r * 6 + 1, tels[order[i + static_cast<std::size_t>(r)]]); rc != stOk)
+            if (const Retcode rc = bindTel(use, r * 6 + 1, tels[order[i + static_cast<std::size_t>(r)]]); rc != stOk)
                 return rc;
-        const int rc = sqlite3_step(insertTels_);
-        sqlite3_reset(insertTels_);
-        if (rc != SQLITE_DONE)
+        if (const Retcode rc = use.run(); rc != stOk)
             return fail(rc, telPath_);
     }
     for (; i < order.size(); ++i)
@@ -244,13 +240,13 @@ Retcode BulkLoader::addTels(const std::vector<TelValues>& tels)
     return stOk;
 }
 
-Retcode BulkLoader::runGroupStatement(sqlite3_stmt* st)
+Retcode BulkLoader::runGroupStatement(const Statement& st)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    return rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_ + " / " + telPath_);
+    StatementUse use(st);
+    const Retcode rc = use.run();
+    return rc == stOk ? rc : fail(rc, cardsPath_ + " / " + telPath_);
 }
 
 Retcode BulkLoader::beginGroup()
@@ -267,15 +263,13 @@ void BulkLoader::dropGroup()
 {
     // Rolling back to the savepoint keeps it open: release it too, so that groups never nest.
     if (runGroupStatement(groupDrop_) == stOk)
-        runGroupStatement(groupKeep_);
+        (void)runGroupStatement(groupKeep_);   // a failure here ends in the rollback of the whole
 }
 
 void BulkLoader::finalizeStatements()
 {
-    for (sqlite3_stmt** st : {&insertCard_, &insertTel_, &insertCards_, &insertTels_, &groupBegin_, &groupKeep_, &groupDrop_}) {
-        sqlite3_finalize(*st);
-        *st = nullptr;
-    }
+    for (Statement* st : {&insertCard_, &insertTel_, &insertCards_, &insertTels_, &groupBegin_, &groupKeep_, &groupDrop_})
+        st->finalize();
 }
 
 Retcode BulkLoader::commit()
@@ -283,8 +277,7 @@ Retcode BulkLoader::commit()
     if (!inTransaction_)
         return stDatabaseNotOpen;
     finalizeStatements();
-    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
+    if (const Retcode rc = connection_.exec("COMMIT"); rc != stOk) {
         const Retcode status = fail(rc, cardsPath_ + " / " + telPath_);
         rollback();
         return status;
@@ -297,8 +290,8 @@ Retcode BulkLoader::commit()
 void BulkLoader::rollback()
 {
     finalizeStatements();
-    if (inTransaction_ && db_ && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (inTransaction_ && connection_.inTransaction())
+        (void)connection_.exec("ROLLBACK");   // closing the connection rolls back all the same
     inTransaction_ = false;
     finish();
 }

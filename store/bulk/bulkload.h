@@ -3,15 +3,14 @@
 // transaction over both files, so other users see all of the rows or none of them.
 #pragma once
 
-#include "store/engine/bstatus.h"
 #include "store/bulk/tablepair.h"
+#include "store/engine/bstatus.h"
+#include "store/engine/sqlite/statement.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace bulkload {
 
@@ -59,21 +58,20 @@ public:
     void rollback();
 
 private:
+    using Statement = store_detail::Statement;
+    using StatementUse = store_detail::StatementUse;
+
     Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
-    Retcode bindCard(sqlite3_stmt* st, int first, const CardValues& card);
-    Retcode bindTel(sqlite3_stmt* st, int first, const TelValues& tel);
-    Retcode prepareBatch(sqlite3_stmt*& st, const char* table, int columns, const std::string& path);
+    Retcode bindCard(StatementUse& use, int first, const CardValues& card);
+    Retcode bindTel(StatementUse& use, int first, const TelValues& tel);
+    Retcode prepareBatch(Statement& st, const char* table, int columns, const std::string& path);
     void finish();
     void finalizeStatements();
-    Retcode runGroupStatement(sqlite3_stmt* st);
+    Retcode runGroupStatement(const Statement& st);
 
-    sqlite3_stmt* insertCard_ = nullptr;
-    sqlite3_stmt* insertTel_ = nullptr;
-    sqlite3_stmt* insertCards_ = nullptr;   // batchRows rows a statement
-    sqlite3_stmt* insertTels_ = nullptr;
-    sqlite3_stmt* groupBegin_ = nullptr;
-    sqlite3_stmt* groupKeep_ = nullptr;
-    sqlite3_stmt* groupDrop_ = nullptr;
+    Statement insertCard_, insertTel_;
+    Statement insertCards_, insertTels_;   // batchRows rows a statement
+    Statement groupBegin_, groupKeep_, groupDrop_;
     bool inTransaction_ = false;
 };
 

@@ -1,23 +1,13 @@
 #include "store/bulk/bulkread.h"
 
-#include <sqlite3.h>
+#include "store/engine/sqlite/statement.h"
 
 #include <string>
 
 namespace bulkload {
 
-namespace {
-
-void columnText(sqlite3_stmt* st, int column, std::string& out)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    if (text)
-        out.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-    else
-        out.clear();
-}
-
-}  // namespace
+using store_detail::Statement;
+using store_detail::StatementUse;
 
 BulkReader::~BulkReader()
 {
@@ -29,14 +19,14 @@ Retcode BulkReader::begin(const std::string& cardsPath, const std::string& telPa
     end();
     if (const Retcode rc = openPair(cardsPath, telPath, Access::read); rc != stOk)
         return rc;
-    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
+    Retcode rc = connection_.exec("BEGIN");
+    if (rc == stOk)
         inTransaction_ = true;
     // A deferred transaction reads a file from its first statement on that file; one
     // statement over both makes both hold still from here on.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db_, "SELECT 1 FROM main.CARDS, tel.TEL LIMIT 1", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
+    if (rc == stOk)
+        rc = connection_.exec("SELECT 1 FROM main.CARDS, tel.TEL LIMIT 1");
+    if (rc != stOk) {
         const Retcode status = fail(rc, cardsPath + " / " + telPath);
         end();
         return status;
@@ -44,57 +34,53 @@ Retcode BulkReader::begin(const std::string& cardsPath, const std::string& telPa
     return stOk;
 }
 
-Retcode BulkReader::readCards(const std::function<bool(const CardValues&)>& visit)
+Retcode BulkReader::readRows(const char* sql, const std::string& path, const std::function<bool(const StatementUse&)>& visit)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT * FROM main.CARDS ORDER BY 1", -1, &st, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(rc, cardsPath_);
-    CardValues card;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        card.cardNo = sqlite3_column_int(st, 0);
-        for (int i = 0; i < 11; ++i)
-            columnText(st, i + 1, card.texts[static_cast<std::size_t>(i)]);
-        if (!visit(card)) {
-            rc = SQLITE_DONE;
-            break;
-        }
+    Statement st;
+    if (const Retcode rc = connection_.prepare(st, sql); rc != stOk)
+        return fail(rc, path);
+    StatementUse use(st);
+    for (;;) {
+        bool row = false;
+        if (const Retcode rc = use.step(row); rc != stOk)
+            return fail(rc, path);
+        if (!row || !visit(use))
+            return stOk;
     }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, cardsPath_);
+}
+
+Retcode BulkReader::readCards(const std::function<bool(const CardValues&)>& visit)
+{
+    CardValues card;
+    return readRows("SELECT * FROM main.CARDS ORDER BY 1", cardsPath_, [&](const StatementUse& row) {
+        card.cardNo = static_cast<std::int32_t>(row.intAt(0));
+        for (int i = 0; i < 11; ++i)
+            row.textAt(i + 1, card.texts[static_cast<std::size_t>(i)]);
+        return visit(card);
+    });
 }
 
 Retcode BulkReader::readTels(const std::function<bool(const TelValues&)>& visit)
 {
-    if (!inTransaction_)
-        return stDatabaseNotOpen;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT * FROM tel.TEL ORDER BY 1, 2", -1, &st, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(rc, telPath_);
     TelValues tel;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        tel.entryNo = static_cast<std::int16_t>(sqlite3_column_int(st, 0));
-        tel.cardNo = sqlite3_column_int(st, 1);
-        columnText(st, 2, tel.number);
-        columnText(st, 3, tel.kind);
-        columnText(st, 4, tel.description);
-        columnText(st, 5, tel.isDefault);
-        if (!visit(tel)) {
-            rc = SQLITE_DONE;
-            break;
-        }
-    }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? Retcode{stOk} : fail(rc, telPath_);
+    return readRows("SELECT * FROM tel.TEL ORDER BY 1, 2", telPath_, [&](const StatementUse& row) {
+        tel.entryNo = static_cast<std::int16_t>(row.intAt(0));
+        tel.cardNo = static_cast<std::int32_t>(row.intAt(1));
+        row.textAt(2, tel.number);
+        row.textAt(3, tel.kind);
+        row.textAt(4, tel.description);
+        row.textAt(5, tel.isDefault);
+        return visit(tel);
+    });
 }
 
 void BulkReader::end()
 {
-    if (inTransaction_ && db_)
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    // A read transaction has nothing to keep: a failed end changes nothing.
+    if (inTransaction_ && connection_.isOpen())
+        (void)connection_.exec("COMMIT");
     inTransaction_ = false;
     closePair();
 }

@@ -6,6 +6,7 @@
 
 #include "store/bulk/bulkload.h"
 #include "store/bulk/tablepair.h"
+#include "store/engine/sqlite/statement.h"
 
 #include <functional>
 
@@ -28,6 +29,10 @@ public:
     void end();
 
 private:
+    // Steps the rows of sql, handing each to visit while it answers true.
+    Retcode readRows(const char* sql, const std::string& path,
+                     const std::function<bool(const store_detail::StatementUse&)>& visit);
+
     bool inTransaction_ = false;
 };
 

@@ -1,10 +1,7 @@
 #include "store/bulk/tablepair.h"
 
 #include "store/cards/schema.h"
-#include "store/engine/sqlite/sqlitestatus.h"
 #include "store/cards/tablelayout.h"
-
-#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,33 +12,12 @@ namespace bulkload {
 
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
 // Enough cache that a large fill rarely spills pages before its commit.
 constexpr const char* cacheSizeKiB = "-262144";
 
 int columnsOf(schema::Table table)
 {
     return static_cast<int>(store_detail::layoutOf(table).size());
-}
-
-// A URI that opens an existing file and never creates one (ATTACH of a plain name would
-// make a new empty database).
-std::string existingFileUri(const std::string& path, Access access)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = path.size() > 1 && path[0] == '/' && path[1] == '/' ? "file://" : "file:";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 0xF];
-        }
-    }
-    return uri + (access == Access::write ? "?mode=rw" : "?mode=ro");
 }
 
 std::string directoryOf(const std::string& path)
@@ -76,11 +52,11 @@ TablePair::~TablePair()
     closePair();
 }
 
-Retcode TablePair::fail(int sqliteCode, const std::string& path)
+Retcode TablePair::fail(Retcode status, const std::string& path)
 {
     failedPath_ = path;
-    detail_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(sqliteCode);
-    return store_detail::statusFromSqlite(sqliteCode);
+    detail_ = connection_.message();
+    return status;
 }
 
 Retcode TablePair::openPair(const std::string& cardsPath, const std::string& telPath, Access access)
@@ -98,10 +74,7 @@ Retcode TablePair::openPair(const std::string& cardsPath, const std::string& tel
 
 void TablePair::closePair()
 {
-    if (db_) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
+    connection_.close();
 }
 
 Retcode TablePair::openFiles(Access access)
@@ -123,84 +96,76 @@ Retcode TablePair::openFiles(Access access)
         return stBadPath;
     }
 
-    // One thread uses the connection: no mutex on every call.
-    int rc = sqlite3_open_v2(existingFileUri(cardsPath, access).c_str(), &db_,
-                             (access == Access::write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                                 SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK)
+    const bool write = access == Access::write;
+    if (const Retcode rc = connection_.open(cardsPath, write); rc != stOk)
         return fail(rc, cardsPath);
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busyTimeoutMs);
 
     // The cards file is read before the other is attached, so that a fault is put down to
     // the right file.
     if (const Retcode status = checkTable("main", schema::cardsTableName, columnsOf(schema::Table::cards), cardsPath);
         status != stOk)
         return status;
-
-    sqlite3_stmt* attach = nullptr;
-    rc = sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS tel", -1, &attach, nullptr);
-    if (rc != SQLITE_OK)
+    if (const Retcode rc = connection_.attach(telPath, "tel", write); rc != stOk)
         return fail(rc, telPath);
-    const std::string telUri = existingFileUri(telPath, access);
-    sqlite3_bind_text(attach, 1, telUri.c_str(), -1, SQLITE_STATIC);
-    rc = sqlite3_step(attach);
-    sqlite3_finalize(attach);
-    if (rc != SQLITE_DONE)
-        return fail(rc, telPath);
-
     if (const Retcode status = checkTable("tel", schema::telTableName, columnsOf(schema::Table::tel), telPath);
         status != stOk)
         return status;
 
-    const std::string cache = std::string("PRAGMA main.cache_size=") + cacheSizeKiB + "; PRAGMA tel.cache_size=" +
-                              cacheSizeKiB;
-    sqlite3_exec(db_, cache.c_str(), nullptr, nullptr, nullptr);
+    // A failed cache size only costs speed.
+    (void)connection_.exec(std::string("PRAGMA main.cache_size=") + cacheSizeKiB + "; PRAGMA tel.cache_size=" +
+                           cacheSizeKiB);
     if (access == Access::read)
         return stOk;
-    if (sqlite3_db_readonly(db_, "main") == 1) {
+    if (connection_.readOnly("main")) {
         failedPath_ = cardsPath;
         return stReadOnlyFile;
     }
-    if (sqlite3_db_readonly(db_, "tel") == 1) {
+    if (connection_.readOnly("tel")) {
         failedPath_ = telPath;
         return stReadOnlyFile;
     }
     // Every value is checked against the same rules before it is bound (checkTexts).
-    sqlite3_exec(db_, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
+    (void)connection_.exec("PRAGMA ignore_check_constraints = ON");
     return stOk;
 }
 
 // The file carries our mark and holds the named table with its number of fields.
 Retcode TablePair::checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path)
 {
-    sqlite3_stmt* st = nullptr;
-    const std::string markQuery = std::string("PRAGMA ") + schemaName + ".application_id";
-    int rc = sqlite3_prepare_v2(db_, markQuery.c_str(), -1, &st, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(rc, path);
-    rc = sqlite3_step(st);
-    const int mark = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW) {
-        const Retcode status = fail(rc, path);
-        return isInternal(status) ? Retcode{stNotOurTable} : status;
+    using store_detail::Statement;
+    using store_detail::StatementUse;
+    int mark = 0;
+    {
+        Statement st;
+        Retcode rc = connection_.prepare(st, std::string("PRAGMA ") + schemaName + ".application_id");
+        if (rc != stOk)
+            return fail(rc, path);
+        StatementUse use(st);
+        bool row = false;
+        rc = use.step(row);
+        if (rc == stOk && !row)
+            rc = stNotOurTable;
+        if (rc != stOk) {
+            const Retcode status = fail(rc, path);
+            return isInternal(status) ? Retcode{stNotOurTable} : status;
+        }
+        mark = static_cast<int>(use.intAt(0));
     }
     if (mark != schema::applicationId) {
         failedPath_ = path;
         return stNotOurTable;
     }
 
-    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM pragma_table_info(?1, ?2)", -1, &st, nullptr);
-    if (rc != SQLITE_OK)
+    Statement st;
+    if (const Retcode rc = connection_.prepare(st, "SELECT count(*) FROM pragma_table_info(?1, ?2)"); rc != stOk)
         return fail(rc, path);
-    sqlite3_bind_text(st, 1, tableName, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, schemaName, -1, SQLITE_STATIC);
-    rc = sqlite3_step(st);
-    const int found = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW)
+    StatementUse use(st);
+    use.bindText(1, tableName);
+    use.bindText(2, schemaName);
+    bool row = false;
+    if (const Retcode rc = use.step(row); rc != stOk)
         return fail(rc, path);
+    const int found = row ? static_cast<int>(use.intAt(0)) : 0;
     if (found != columns) {
         failedPath_ = path;
         detail_ = found == 0 ? std::string("no table ") + tableName : std::string("table ") + tableName +

@@ -1,13 +1,12 @@
-// One SQLite connection to a cards table and the TEL table beside it, for the table
-// tool's work on many rows at once: both files checked to be ours and attached, nothing
-// ever created. The base of the bulk loader and the bulk reader.
+// One connection to a cards table and the TEL table beside it, for the table tool's
+// work on many rows at once: both files checked to be ours and attached, nothing ever
+// created. The base of the bulk loader and the bulk reader.
 #pragma once
 
 #include "store/engine/bstatus.h"
+#include "store/engine/sqlite/connection.h"
 
 #include <string>
-
-struct sqlite3;
 
 namespace bulkload {
 
@@ -31,12 +30,13 @@ protected:
     // the file). Closed again on failure.
     Retcode openPair(const std::string& cardsPath, const std::string& telPath, Access access);
     void closePair();
-    Retcode fail(int sqliteCode, const std::string& path);
+    // Notes a failure of the engine about path; returns status.
+    Retcode fail(Retcode status, const std::string& path);
     // An internal status of the engine that, met while preparing, means the file does
     // not hold the table as it should.
     static bool isInternal(Retcode status) { return status >= 200 && status <= 250; }
 
-    sqlite3* db_ = nullptr;
+    store_detail::Connection connection_;
     std::string cardsPath_, telPath_, failedPath_, detail_;
 
 private:

@@ -1,9 +1,8 @@
 #include "store/cards/schema.h"
 
-#include "store/engine/sqlite/sqlitestatus.h"
 #include "store/cards/tablelayout.h"
+#include "store/engine/sqlite/connection.h"
 
-#include <sqlite3.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,9 +73,9 @@ Retcode createTableFile(const std::string& path, Table table)
     if (lstat(path.c_str(), &st) == 0)
         return stBadPath;
 
-    // The file is made here, never over another (O_EXCL), and SQLite is given a name it
-    // cannot read as a URI: this SQLite takes "file:..." as one, which would open
-    // whatever database the rest of the name points to.
+    // The file is made here, never over another (O_EXCL); SQLite then opens it as an
+    // existing file through a URI with every other byte escaped, so that no name (not
+    // even one beginning "file:") is read as anything but the path.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST || errno == ELOOP)
@@ -90,17 +89,15 @@ Retcode createTableFile(const std::string& path, Table table)
         return errno == ENAMETOOLONG || errno == EISDIR ? Retcode{stBadPath} : Retcode{stIoError};
     }
     ::close(fd);
-    const std::string name = path[0] == '/' ? path : "./" + path;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        const std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
-                                std::to_string(applicationId) + "; PRAGMA user_version = " +
-                                std::to_string(userVersion) + "; " + createStatement(table) + ";";
-        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    Retcode result = stOk;
+    {
+        store_detail::Connection db;
+        result = db.open(path, true);
+        if (result == stOk)
+            result = db.exec("PRAGMA journal_mode = DELETE; PRAGMA application_id = " + std::to_string(applicationId) +
+                             "; PRAGMA user_version = " + std::to_string(userVersion) + "; " + createStatement(table) +
+                             ";");
     }
-    const Retcode result = rc == SQLITE_OK ? Retcode{stOk} : store_detail::statusFromSqlite(sqlite3_extended_errcode(db));
-    sqlite3_close(db);
     if (result != stOk) {
         unlink(path.c_str());
         if (result == stIoError) {

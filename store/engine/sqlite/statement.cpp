@@ -1,5 +1,7 @@
 #include "store/engine/sqlite/statement.h"
 
+#include "store/engine/sqlite/sqlitestatus.h"
+
 #include <sqlite3.h>
 
 namespace store_detail {
@@ -26,6 +28,39 @@ StatementUse::~StatementUse()
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
+}
+
+void StatementUse::bindText(int index, std::string_view text)
+{
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+void StatementUse::bindInt(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+
+void StatementUse::bindNull(int index) { sqlite3_bind_null(stmt_, index); }
+
+Retcode StatementUse::step(bool& row)
+{
+    const int rc = sqlite3_step(stmt_);
+    row = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(rc);
+}
+
+Retcode StatementUse::run()
+{
+    bool row = false;
+    return step(row);
+}
+
+std::int64_t StatementUse::intAt(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+void StatementUse::textAt(int column, std::string& out) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (text)
+        out.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    else
+        out.clear();
 }
 
 }  // namespace store_detail

@@ -6,7 +6,11 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+#include "store/engine/bstatus.h"
+
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace store_detail {
 
@@ -33,6 +37,19 @@ public:
     StatementUse(const StatementUse&) = delete;
     StatementUse& operator=(const StatementUse&) = delete;
     sqlite3_stmt* get() const { return stmt_; }
+
+    // A bound text must outlive the use's last step.
+    void bindText(int index, std::string_view text);
+    void bindInt(int index, std::int64_t value);
+    void bindNull(int index);
+    // One step: row tells whether a row is there to read; a status other than stOk is
+    // the engine's refusal.
+    Retcode step(bool& row);
+    // Steps a statement that returns no rows.
+    Retcode run();
+    std::int64_t intAt(int column) const;
+    // A NULL reads as "".
+    void textAt(int column, std::string& out) const;
 
 private:
     sqlite3_stmt* stmt_;
