@@ -14,8 +14,9 @@ namespace {
 
 // The rules each table file keeps in its CHECK constraints, applied here to every text
 // before it is bound, so that this connection may skip the engine's own evaluation of
-// them (about a third of the cost of a large fill). The widths come from the same layout
-// the constraints are made from; numbers are kept in range by their C++ types.
+// them: that more than doubles the time of a large fill (bench/bulk_load.cpp). The widths
+// come from the same layout the constraints are made from; numbers are kept in range by
+// their C++ types. Well-formed UTF-8 is the store's own rule, which no CHECK can see.
 Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* const* texts, unsigned count)
 {
     const auto& columns = store_detail::layoutOf(table);

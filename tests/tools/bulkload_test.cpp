@@ -1,4 +1,5 @@
 #include "store/bulk/bulkload.h"
+#include "store/cards/tablelayout.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,58 @@ TEST(BulkLoader, KeepsTheTablesRulesAndCommitsAllOrNothing)
     EXPECT_EQ(highest, 5);
     EXPECT_EQ(loader.commit(), stOk);
     EXPECT_EQ(dir.cardsText(), "5 Anna ");
+}
+
+// The loader checks the widths in place of the engine (bench/bulk_load.cpp shows why):
+// for every text field of both tables it refuses just what the file's own rules refuse.
+TEST(BulkLoader, RefusesJustWhatTheFilesOwnRulesRefuse)
+{
+    TableDir dir;
+    const auto& cards = store_detail::layoutOf(schema::Table::cards);
+    const auto& tel = store_detail::layoutOf(schema::Table::tel);
+    const auto fileTakes = [](const std::string& path, const std::string& sql) {
+        return sqlite3Tool(path, sql) == 0;
+    };
+    for (std::size_t i = 1; i < cards.size(); ++i) {
+        const std::string insert = "INSERT INTO CARDS (CardNo, " + std::string(cards[i].name) + ") VALUES (" +
+                                   std::to_string(100 + 2 * i);
+        EXPECT_TRUE(fileTakes(dir.cardsPath, insert + ", '" + times("é", cards[i].width) + "');")) << cards[i].name;
+        EXPECT_FALSE(fileTakes(dir.cardsPath, insert + "1, '" + times("é", cards[i].width + 1) + "');"))
+            << cards[i].name;
+    }
+    for (std::size_t i = 2; i < tel.size(); ++i) {
+        const std::string insert = "INSERT INTO TEL (EntryNo, CardNo, " + std::string(tel[i].name) + ") VALUES (" +
+                                   std::to_string(100 + 2 * i) + ", 1";
+        EXPECT_TRUE(fileTakes(dir.telPath, insert + ", '" + times("é", tel[i].width) + "');")) << tel[i].name;
+        EXPECT_FALSE(fileTakes(dir.telPath, insert + "1, '" + times("é", tel[i].width + 1) + "');")) << tel[i].name;
+    }
+
+    BulkLoader loader;
+    ASSERT_EQ(loader.begin(dir.cardsPath, dir.telPath), stOk) << loader.detail();
+    for (std::size_t i = 1; i < cards.size(); ++i) {
+        CardValues c;
+        c.cardNo = static_cast<std::int32_t>(i);
+        c.texts[i - 1] = times("é", cards[i].width + 1);
+        EXPECT_EQ(loader.addCard(c), stTextTooLong) << cards[i].name;
+        c.texts[i - 1] = times("é", cards[i].width);
+        EXPECT_EQ(loader.addCard(c), stOk) << cards[i].name;
+    }
+    std::string* telTexts[4];
+    TelValues t;
+    t.cardNo = 1;
+    telTexts[0] = &t.number;
+    telTexts[1] = &t.kind;
+    telTexts[2] = &t.description;
+    telTexts[3] = &t.isDefault;
+    for (std::size_t i = 2; i < tel.size(); ++i) {
+        t.entryNo = static_cast<std::int16_t>(i);
+        *telTexts[i - 2] = times("é", tel[i].width + 1);
+        EXPECT_EQ(loader.addTel(t), stTextTooLong) << tel[i].name;
+        *telTexts[i - 2] = times("é", tel[i].width);
+        EXPECT_EQ(loader.addTel(t), stOk) << tel[i].name;
+        telTexts[i - 2]->clear();
+    }
+    EXPECT_EQ(loader.commit(), stOk);
 }
 
 TEST(BulkLoader, RefusesFilesThatAreNoPairOfOurTables)
