@@ -7,7 +7,9 @@
 
 #include <QApplication>
 
-TCardsApp::TCardsApp(const std::string& name) : name_(name) {}
+#include <utility>
+
+TCardsApp::TCardsApp(const std::string& name, CardFile startFile) : name_(name), startFile_(std::move(startFile)) {}
 
 TCardsApp::~TCardsApp() = default;
 
@@ -20,7 +22,7 @@ void TCardsApp::initApplication()
 
 void TCardsApp::initMainWindow()
 {
-    mainWindow_ = std::make_unique<TCardsWindow>(nullptr, "MAINWIN_DLG");
+    mainWindow_ = std::make_unique<TCardsWindow>(startFile_, nullptr, "MAINWIN_DLG");
 }
 
 int TCardsApp::run()

@@ -2,6 +2,8 @@
 // until that window has closed, and keeps the run's status.
 #pragma once
 
+#include "store/cards/cardfile.h"
+
 #include <memory>
 #include <string>
 
@@ -9,7 +11,8 @@ class TCardsWindow;
 
 class TCardsApp {
 public:
-    explicit TCardsApp(const std::string& name);
+    // startFile: the card file the main window opens at start-up.
+    TCardsApp(const std::string& name, CardFile startFile);
     virtual ~TCardsApp();
     TCardsApp(const TCardsApp&) = delete;
     TCardsApp& operator=(const TCardsApp&) = delete;
@@ -28,5 +31,7 @@ protected:
 
 private:
     std::string name_;
+    // Only what the main window is made on: from then on the window holds the open card file.
+    CardFile startFile_;
     std::unique_ptr<TCardsWindow> mainWindow_;
 };

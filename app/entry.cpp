@@ -1,17 +1,17 @@
 #include "app/entry.h"
 
 #include "app/cardsapp.h"
-#include "app/cardspath.h"
 #include "app/commandline.h"
 #include "app/instancelock.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <utility>
 
 int ringloreMain(int argc, char** argv)
 {
-    cardsPath = cardsPathFromArguments(argc, argv);
+    CardFile cardFile(cardsPathFromArguments(argc, argv));
 
     TInstanceLock lock;
     switch (lock.acquire()) {
@@ -33,7 +33,7 @@ int ringloreMain(int argc, char** argv)
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     QApplication qtApp(qtArgc, qtArgv);
 
-    TCardsApp app("Ringlore v1.0");
+    TCardsApp app("Ringlore v1.0", std::move(cardFile));
     app.run();
     return app.status;
 }

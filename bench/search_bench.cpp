@@ -1,7 +1,6 @@
 // Letter presses, the find count, the hits list and the telephone directory on sample
 // tables of 100,000 and 1,000,000 cards, each timed beside one SQLite query that gives
 // the same answer on the same file, in the same run. The answers are compared too.
-#include "app/cardspath.h"
 #include "search/findcount.h"
 #include "search/hitscan.h"
 #include "search/hitsdialog.h"
@@ -127,7 +126,6 @@ void benchTables(const std::string& dir, long cards)
     }
     std::printf("%ld cards (filled in %.1f s)\n", cards,
                 std::chrono::duration<double>(Clock::now() - t0).count());
-    cardsPath = cardsFile;
 
     BEngine engine(bEngineShared);
     BDatabase database(&engine);
@@ -283,7 +281,7 @@ void benchTables(const std::string& dir, long cards)
         tel.close();
         std::string listed;
         const double c = bestMs(fullRuns, [&] {
-            TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &engine, &database, cardNo);
+            TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &engine, &database, telFile, cardNo);
             dialog.execute();
             listed = std::to_string(dialog.listBox(TTelBookDialog::idList)->count());
         });

@@ -1,16 +1,16 @@
 #include "cardedit/carddialog.h"
 
-#include "app/cardspath.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
 #include "store/cards/schema.h"
-#include "store/cards/tablepath.h"
 #include "store/cards/telno.h"
 #include "winkit/listbox.h"
 #include "winkit/platform.h"
 
+#include <utility>
+
 TCardDialog::TCardDialog(QWidget* parent, const char* resourceName, BEngine* engine,
-                         BDatabase* database, BCursor* cardsCursor, int editMode)
+                         BDatabase* database, BCursor* cardsCursor, std::string telPath, int editMode)
     : TStoreDialog(parent, resourceName, engine),
       firstNameEdit(this, idFirstName),
       surnameEdit(this, idSurname),
@@ -24,6 +24,7 @@ TCardDialog::TCardDialog(QWidget* parent, const char* resourceName, BEngine* eng
       titleEdit(this, idTitle),
       defaultLine(this, idDefaultLine),
       directoryList(listBox(idDirectory)),
+      telPath(std::move(telPath)),
       editMode(static_cast<std::int16_t>(editMode)),
       database(database),
       cardsCursor(cardsCursor)
@@ -59,7 +60,6 @@ TTextControl* TCardDialog::editOfField(unsigned fieldNo)
 void TCardDialog::setupWindow()
 {
     TStoreDialog::setupWindow();
-    telPath = telTablePath(cardsPath);
     if (editMode) {
         setCaption("Edit Card");
         if (!LoadCard() || !LoadEntries()) {

@@ -25,9 +25,10 @@ public:
     static constexpr int helpContext = 1001;
 
     // cardsCursor is lent: scanCursor to add (editMode 0), the shown card's cursor, read
-    // and locked by the caller, to edit (editMode 1).
+    // and locked by the caller, to edit (editMode 1). telPath: the telephone table of the
+    // card file cardsCursor stands on.
     TCardDialog(QWidget* parent, const char* resourceName, BEngine* engine, BDatabase* database,
-                BCursor* cardsCursor, int editMode);
+                BCursor* cardsCursor, std::string telPath, int editMode);
     ~TCardDialog() override;
 
     void setupWindow() override;

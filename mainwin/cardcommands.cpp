@@ -13,7 +13,7 @@ void TCardsWindow::CmAdd()
     stopRefreshTimer();
     int result = 0;
     {
-        TCardDialog dialog(this, "ADDCARD_DLG", &engine, &database, &scanCursor, 0);
+        TCardDialog dialog(this, "ADDCARD_DLG", &engine, &database, &scanCursor, cardFile.telPath(), 0);
         result = dialog.execute();
     }
     startRefreshTimer();
@@ -60,7 +60,7 @@ void TCardsWindow::CmEdit()
     stopRefreshTimer();
     int result = 0;
     {
-        TCardDialog dialog(this, "ADDCARD_DLG", &engine, &database, &cursor, 1);
+        TCardDialog dialog(this, "ADDCARD_DLG", &engine, &database, &cursor, cardFile.telPath(), 1);
         result = dialog.execute();
     }
     startRefreshTimer();

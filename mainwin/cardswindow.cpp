@@ -1,17 +1,19 @@
 #include "mainwin/cardswindow.h"
 
-#include "app/cardspath.h"
 #include "errorcheck/errorcheck.h"
 #include "winkit/platform.h"
 
-TCardsWindow::TCardsWindow(QWidget* parent, const char* resourceName)
+#include <utility>
+
+TCardsWindow::TCardsWindow(CardFile file, QWidget* parent, const char* resourceName)
     : wk::Dialog(parent, resourceName),
+      cardFile(std::move(file)),
       engine(bEngineShared),
       database(&engine),
-      letterCursor(&database, cardsPath.c_str(), 0, 0),
-      letterAnchor(&database, cardsPath.c_str(), 0, 0),
-      findCursor(&database, cardsPath.c_str(), 0, 0),
-      scanCursor(&database, cardsPath.c_str(), 0, 0)
+      letterCursor(&database, cardFile.cardsPath().c_str(), 0, 0),
+      letterAnchor(&database, cardFile.cardsPath().c_str(), 0, 0),
+      findCursor(&database, cardFile.cardsPath().c_str(), 0, 0),
+      scanCursor(&database, cardFile.cardsPath().c_str(), 0, 0)
 {
     // Failures to open stay in the objects' status until the set-up checks them.
     firstNameText = std::make_unique<TStatic>(this, idFirstName);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "search/searchspec.h"
+#include "store/cards/cardfile.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
@@ -17,7 +18,9 @@
 class TCardsWindow : public wk::Dialog {
     Q_OBJECT
 public:
-    explicit TCardsWindow(QWidget* parent = nullptr, const char* resourceName = "MAINWIN_DLG");
+    // The window opens its cursors on file and hands its telephone path to the
+    // commands and dialogs that open the telephone table.
+    explicit TCardsWindow(CardFile file, QWidget* parent = nullptr, const char* resourceName = "MAINWIN_DLG");
     ~TCardsWindow() override;
 
     void setupWindow() override;
@@ -61,6 +64,8 @@ public:
         telNoText, notesText, totalCardsText, totalHitsText;
     std::unique_ptr<TRadioButton> byFirstName, bySurname, byCompany;
     TSearchSpec searchSpec;
+    // The one holder of the open card file's paths; the cursors below stand on it.
+    CardFile cardFile;
     BEngine engine;
     BDatabase database;
     BCursor letterCursor;

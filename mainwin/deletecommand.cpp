@@ -1,11 +1,9 @@
 // Deleting the shown card, and after it every row of its telephone directory.
 #include "mainwin/cardswindow.h"
 
-#include "app/cardspath.h"
 #include "store/engine/brecord.h"
 #include "store/engine/bstatus.h"
 #include "store/cards/schema.h"
-#include "store/cards/tablepath.h"
 #include "store/cards/telno.h"
 #include "winkit/platform.h"
 
@@ -49,8 +47,7 @@ void TCardsWindow::CmDelete()
     if (!cardDeleted)
         return;
 
-    const std::string telPath = telTablePath(cardsPath);
-    auto tel = std::make_unique<BCursor>(&database, telPath.c_str(), 0, 0);
+    auto tel = std::make_unique<BCursor>(&database, cardFile.telPath().c_str(), 0, 0);
     if (CheckError(tel->status)) {
         for (;;) {
             tel->gotoNext();

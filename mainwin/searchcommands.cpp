@@ -151,7 +151,7 @@ void TCardsWindow::HandleTelBook()
 {
     stopRefreshTimer();
     {
-        TTelBookDialog dialog(this, "TELBOOK_DLG", &engine, &database, shownCardNo);
+        TTelBookDialog dialog(this, "TELBOOK_DLG", &engine, &database, cardFile.telPath(), shownCardNo);
         dialog.execute();
     }
     startRefreshTimer();

@@ -1,23 +1,21 @@
 #include "search/telbookdialog.h"
 
-#include "app/cardspath.h"
 #include "search/telbookscan.h"
 #include "store/engine/bcursor.h"
-#include "store/cards/tablepath.h"
 #include "store/cards/telno.h"
 #include "winkit/listbox.h"
 
 #include <string>
+#include <utility>
 
 TTelBookDialog::TTelBookDialog(QWidget* parent, const char* resourceName, BEngine* engine,
-                               BDatabase* database, std::int32_t cardNo)
-    : TStoreDialog(parent, resourceName, engine), database(database), cardNo(cardNo)
+                               BDatabase* database, std::string telPath, std::int32_t cardNo)
+    : TStoreDialog(parent, resourceName, engine), database(database), telPath(std::move(telPath)), cardNo(cardNo)
 {
 }
 
 void TTelBookDialog::setupWindow()
 {
-    const std::string telPath = telTablePath(cardsPath);
     BCursor tel(database, telPath.c_str(), 0, 0);
     if (!DialogCheckError(tel.status)) {
         closeWith(2);

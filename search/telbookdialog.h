@@ -5,6 +5,7 @@
 #include "errorcheck/storedialog.h"
 
 #include <cstdint>
+#include <string>
 
 class BDatabase;
 
@@ -12,9 +13,10 @@ class TTelBookDialog : public TStoreDialog {
 public:
     enum : int { idList = 101, idDefaultLine = 102 };
 
-    // database: the one the dialog opens its telephone-table cursor on, for the fill only.
+    // database and telPath: where the dialog opens its telephone-table cursor, for the
+    // fill only.
     TTelBookDialog(QWidget* parent, const char* resourceName, BEngine* engine, BDatabase* database,
-                   std::int32_t cardNo);
+                   std::string telPath, std::int32_t cardNo);
 
     // Fills the list from the whole telephone table; a store failure is reported and
     // closes the dialog.
@@ -22,5 +24,6 @@ public:
 
 private:
     BDatabase* database;
+    std::string telPath;
     std::int32_t cardNo;
 };

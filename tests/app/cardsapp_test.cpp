@@ -1,6 +1,5 @@
 #include "app/cardsapp.h"
 
-#include "app/cardspath.h"
 #include "mainwin/cardswindow.h"
 #include "tests/support/tablefixture.h"
 #include "winkit/helpviewer.h"
@@ -25,9 +24,8 @@ TEST(CardsApp, RunsTheMainWindowUntilItCloses)
     r.cardNo = 1;
     r.firstName = "Anna";
     tables.addCards({r});
-    cardsPath = tables.cardsPath;
 
-    TCardsApp app("Ringlore v1.0");
+    TCardsApp app("Ringlore v1.0", CardFile(tables.cardsPath));
     EXPECT_EQ(app.name(), "Ringlore v1.0");
     std::string shown;
     bool parentless = false;
@@ -55,7 +53,6 @@ TEST(CardsApp, AnOpenHelpViewerDoesNotOutliveTheMainWindow)
     r.cardNo = 1;
     r.firstName = "Anna";
     tables.addCards({r});
-    cardsPath = tables.cardsPath;
     QTemporaryDir helpDir;
     const QString helpPath = helpDir.filePath("RINGLORE.HLP");
     QFile help(helpPath);
@@ -64,7 +61,7 @@ TEST(CardsApp, AnOpenHelpViewerDoesNotOutliveTheMainWindow)
     help.close();
     setenv("RINGLORE_HELP", helpPath.toLocal8Bit().constData(), 1);
 
-    TCardsApp app("Ringlore v1.0");
+    TCardsApp app("Ringlore v1.0", CardFile(tables.cardsPath));
     bool viewerShown = false;
     bool stuck = false;
     QTimer::singleShot(0, [&] {

@@ -80,7 +80,7 @@ TEST_F(AddCardTest, OkNeedsAFirstNameAndADefaultEntry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TableDir dir;
-        cardsPath = dir.cardsPath;
+        telPath = dir.telPath;
         closeStore();
         engine = std::make_unique<BEngine>(bEngineShared);
         database = std::make_unique<BDatabase>(engine.get());
@@ -121,7 +121,6 @@ TEST_F(AddCardTest, OkNeedsAFirstNameAndADefaultEntry)
         }
         closeStore();
     }
-    cardsPath = tables.cardsPath;
 }
 
 // The edits hold their fields' widths in characters, whatever the bytes: a card whose

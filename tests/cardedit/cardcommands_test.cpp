@@ -15,7 +15,7 @@ protected:
     }
     void openWindow()
     {
-        window = std::make_unique<TCardsWindow>();
+        window = std::make_unique<TCardsWindow>(CardFile(tables.cardsPath));
         window->showModeless();
         platform.clearRecords();
     }

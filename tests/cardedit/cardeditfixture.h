@@ -3,7 +3,6 @@
 // top-level widget outlives a test.
 #pragma once
 
-#include "app/cardspath.h"
 #include "cardedit/carddialog.h"
 #include "cardedit/telnodialog.h"
 #include "store/engine/bcursor.h"
@@ -140,8 +139,6 @@ inline std::string lineOf(const std::string& number, char kind, const std::strin
 
 class CardEditTest : public ::testing::Test {
 protected:
-    void SetUp() override { cardsPath = tables.cardsPath; }
-
     void TearDown() override
     {
         platform.onBox = nullptr;
@@ -194,7 +191,7 @@ protected:
         if (!cursor)
             openStore();
         platform.scriptNextModal([script](wk::Dialog& d) { script(static_cast<TCardDialog&>(d)); });
-        TCardDialog dialog(nullptr, "ADDCARD_DLG", engine.get(), database.get(), cursor.get(), editMode);
+        TCardDialog dialog(nullptr, "ADDCARD_DLG", engine.get(), database.get(), cursor.get(), telPath, editMode);
         return dialog.execute();
     }
 
@@ -217,6 +214,8 @@ protected:
 
     HookedPlatform platform;
     TableDir tables;
+    // The telephone table the card dialog is handed: the one beside the cursor's table.
+    std::string telPath = tables.telPath;
     std::unique_ptr<BEngine> engine;
     std::unique_ptr<BDatabase> database;
     std::unique_ptr<BCursor> cursor;

@@ -13,7 +13,7 @@ protected:
         CardEditTest::SetUp();
         tables.addCards({cardRow(1, "Bob", "Stone"), cardRow(2, "Cleo", "Park")});
         tables.addTels({telRow(1, 1, "555-0101", "v", "Home", true)});
-        window = std::make_unique<TCardsWindow>();
+        window = std::make_unique<TCardsWindow>(CardFile(tables.cardsPath));
         window->showModeless();
         platform.clearRecords();
     }

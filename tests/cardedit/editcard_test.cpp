@@ -264,7 +264,7 @@ TEST_F(EditCardTest, AFailedLoadEndsTheDialogWithoutShowingIt)
     // The card goes under the cursor: reading it for the dialog fails.
     execSql(tables.cardsPath, "DELETE FROM CARDS WHERE CardNo = 7");
     ASSERT_EQ(cursor->refresh(), stOk);
-    TCardDialog dialog(nullptr, "ADDCARD_DLG", engine.get(), database.get(), cursor.get(), 1);
+    TCardDialog dialog(nullptr, "ADDCARD_DLG", engine.get(), database.get(), cursor.get(), telPath, 1);
     EXPECT_EQ(dialog.execute(), wk::idCancel);
     EXPECT_TRUE(platform.modalRuns.empty());
     ASSERT_EQ(platform.boxes.size(), 1u);

@@ -2,7 +2,6 @@
 // the user; every test ends with the window gone and no top-level widget left.
 #pragma once
 
-#include "app/cardspath.h"
 #include "mainwin/cardswindow.h"
 #include "tests/support/tablefixture.h"
 #include "winkit/scriptedplatform.h"
@@ -37,8 +36,7 @@ protected:
     // Makes and sets up the main window on the cards table at path (default: ours).
     void openWindow(const std::string& path = {})
     {
-        cardsPath = path.empty() ? tables.cardsPath : path;
-        window = std::make_unique<TCardsWindow>();
+        window = std::make_unique<TCardsWindow>(CardFile(path.empty() ? tables.cardsPath : path));
         window->showModeless();
     }
     std::string text(int id) const { return window->controlText(id); }

@@ -2,7 +2,6 @@
 // scripted platform answering for the user; no top-level widget outlives a test.
 #pragma once
 
-#include "app/cardspath.h"
 #include "mainwin/cardswindow.h"
 #include "store/engine/bstatus.h"
 #include "tests/support/tablefixture.h"
@@ -52,8 +51,7 @@ protected:
 
     void openWindow()
     {
-        cardsPath = tables.cardsPath;
-        window = std::make_unique<TCardsWindow>();
+        window = std::make_unique<TCardsWindow>(CardFile(tables.cardsPath));
         window->showModeless();
     }
 

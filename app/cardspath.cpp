@@ -1,3 +1,0 @@
-#include "app/cardspath.h"
-
-std::string cardsPath = "CARDS.DB";
