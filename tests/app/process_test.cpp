@@ -120,8 +120,7 @@ TEST(Program, EveryArgumentBelongsToThePath)
 TEST(Program, ShowsTheFirstCardInARealXServer)
 {
     const std::string xvfb = findProgram("xvfb-run");
-    if (xvfb.empty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
     TableDir tables;
     makeDemoTables(tables);
     TableDir runtime(false);

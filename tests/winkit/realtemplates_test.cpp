@@ -14,8 +14,7 @@ using RealTemplatesTest = WinkitTest;
 TEST_F(RealTemplatesTest, EveryCompiledInTemplateBuildsEveryControl)
 {
     const QStringList files = QDir(QStringLiteral(":/dialogs")).entryList({"*.json"});
-    if (files.isEmpty())
-        GTEST_SKIP() << "no dialog templates compiled in yet";
+    ASSERT_FALSE(files.isEmpty()) << "no dialog templates compiled in";
     const QString snapshots = qEnvironmentVariable("WINKIT_SNAPSHOTS");
     for (const QString& file : files) {
         const QString name = file.chopped(5);
