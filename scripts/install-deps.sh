@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake g++ pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
           libsqlite3-dev sqlite3
-          libgtest-dev libgmock-dev googletest libbenchmark-dev
+          libgtest-dev libgmock-dev googletest
           xvfb xauth fonts-dejavu-core
           abook)   # abook: the conversion the exchange benchmark compares with
 
