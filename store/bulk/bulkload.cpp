@@ -30,6 +30,16 @@ Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* 
     return stOk;
 }
 
+std::string rowName(const CardValues& card)
+{
+    return "card " + std::to_string(card.cardNo);
+}
+
+std::string rowName(const TelValues& tel)
+{
+    return "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo);
+}
+
 // A blank field is stored as NULL.
 void bindText(store_detail::StatementUse& use, int index, const std::string& text)
 {
@@ -112,14 +122,14 @@ Retcode BulkLoader::highestTelCardNo(std::int32_t& cardNo)
 // Rows a batch statement inserts; more gains little and makes the statement long.
 constexpr int batchRows = 20;
 
-Retcode BulkLoader::bindCard(StatementUse& use, int first, const CardValues& card)
+Retcode BulkLoader::bindRow(StatementUse& use, int first, const CardValues& card)
 {
     std::array<const std::string*, 11> texts{};
     for (std::size_t i = 0; i < texts.size(); ++i)
         texts[i] = &card.texts[i];
     if (const Retcode rc = checkTexts(schema::Table::cards, schema::cfFirstName, texts.data(), 11); rc != stOk) {
         failedPath_ = cardsPath_;
-        detail_ = "card " + std::to_string(card.cardNo);
+        detail_ = rowName(card);
         return rc;
     }
     use.bindInt(first, card.cardNo);
@@ -128,12 +138,12 @@ Retcode BulkLoader::bindCard(StatementUse& use, int first, const CardValues& car
     return stOk;
 }
 
-Retcode BulkLoader::bindTel(StatementUse& use, int first, const TelValues& tel)
+Retcode BulkLoader::bindRow(StatementUse& use, int first, const TelValues& tel)
 {
     const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
     if (const Retcode rc = checkTexts(schema::Table::tel, schema::tfNumber, texts, 4); rc != stOk) {
         failedPath_ = telPath_;
-        detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo);
+        detail_ = rowName(tel);
         return rc;
     }
     use.bindInt(first, tel.entryNo);
@@ -145,34 +155,30 @@ Retcode BulkLoader::bindTel(StatementUse& use, int first, const TelValues& tel)
     return stOk;
 }
 
-Retcode BulkLoader::addCard(const CardValues& card)
+template <typename Row>
+Retcode BulkLoader::addRow(const Statement& single, const Row& row, const std::string& path)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    StatementUse use(insertCard_);
-    if (const Retcode rc = bindCard(use, 1, card); rc != stOk)
+    StatementUse use(single);
+    if (const Retcode rc = bindRow(use, 1, row); rc != stOk)
         return rc;
     const Retcode rc = use.run();
     if (rc == stOk)
         return stOk;
-    const Retcode status = fail(rc, cardsPath_);
-    detail_ = "card " + std::to_string(card.cardNo) + ": " + detail_;
+    const Retcode status = fail(rc, path);
+    detail_ = rowName(row) + ": " + detail_;
     return status;
+}
+
+Retcode BulkLoader::addCard(const CardValues& card)
+{
+    return addRow(insertCard_, card, cardsPath_);
 }
 
 Retcode BulkLoader::addTel(const TelValues& tel)
 {
-    if (!inTransaction_)
-        return stDatabaseNotOpen;
-    StatementUse use(insertTel_);
-    if (const Retcode rc = bindTel(use, 1, tel); rc != stOk)
-        return rc;
-    const Retcode rc = use.run();
-    if (rc == stOk)
-        return stOk;
-    const Retcode status = fail(rc, telPath_);
-    detail_ = "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo) + ": " + detail_;
-    return status;
+    return addRow(insertTel_, tel, telPath_);
 }
 
 Retcode BulkLoader::prepareBatch(Statement& st, const char* table, int columns, const std::string& path)
@@ -190,25 +196,33 @@ Retcode BulkLoader::prepareBatch(Statement& st, const char* table, int columns, 
     return rc == stOk ? rc : fail(rc, path);
 }
 
+template <typename RowAt>
+Retcode BulkLoader::addRows(Statement& batch, const Statement& single, const char* table, int columns,
+                            const std::string& path, std::size_t count, const RowAt& rowAt)
+{
+    if (const Retcode rc = prepareBatch(batch, table, columns, path); rc != stOk)
+        return rc;
+    std::size_t i = 0;
+    for (; i + batchRows <= count; i += batchRows) {
+        StatementUse use(batch);
+        for (int r = 0; r < batchRows; ++r)
+            if (const Retcode rc = bindRow(use, r * columns + 1, rowAt(i + static_cast<std::size_t>(r))); rc != stOk)
+                return rc;
+        if (const Retcode rc = use.run(); rc != stOk)
+            return fail(rc, path);
+    }
+    for (; i < count; ++i)
+        if (const Retcode rc = addRow(single, rowAt(i), path); rc != stOk)
+            return rc;
+    return stOk;
+}
+
 Retcode BulkLoader::addCards(const std::vector<CardValues>& cards)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    if (const Retcode rc = prepareBatch(insertCards_, "main.CARDS", 12, cardsPath_); rc != stOk)
-        return rc;
-    std::size_t i = 0;
-    for (; i + batchRows <= cards.size(); i += batchRows) {
-        StatementUse use(insertCards_);
-        for (int r = 0; r < batchRows; ++r)
-            if (const Retcode rc = bindCard(use, r * 12 + 1, cards[i + static_cast<std::size_t>(r)]); rc != stOk)
-                return rc;
-        if (const Retcode rc = use.run(); rc != stOk)
-            return fail(rc, cardsPath_);
-    }
-    for (; i < cards.size(); ++i)
-        if (const Retcode rc = addCard(cards[i]); rc != stOk)
-            return rc;
-    return stOk;
+    return addRows(insertCards_, insertCard_, "main.CARDS", 12, cardsPath_, cards.size(),
+                   [&](std::size_t i) -> const CardValues& { return cards[i]; });
 }
 
 Retcode BulkLoader::addTels(const std::vector<TelValues>& tels)
@@ -224,21 +238,8 @@ Retcode BulkLoader::addTels(const std::vector<TelValues>& tels)
         const TelValues& y = tels[b];
         return x.entryNo != y.entryNo ? x.entryNo < y.entryNo : x.cardNo < y.cardNo;
     });
-    if (const Retcode rc = prepareBatch(insertTels_, "tel.TEL", 6, telPath_); rc != stOk)
-        return rc;
-    std::size_t i = 0;
-    for (; i + batchRows <= order.size(); i += batchRows) {
-        StatementUse use(insertTels_);
-        for (int r = 0; r < batchRows; ++r)
-            if (const Retcode rc = bindTel(use, r * 6 + 1, tels[order[i + static_cast<std::size_t>(r)]]); rc != stOk)
-                return rc;
-        if (const Retcode rc = use.run(); rc != stOk)
-            return fail(rc, telPath_);
-    }
-    for (; i < order.size(); ++i)
-        if (const Retcode rc = addTel(tels[order[i]]); rc != stOk)
-            return rc;
-    return stOk;
+    return addRows(insertTels_, insertTel_, "tel.TEL", 6, telPath_, order.size(),
+                   [&](std::size_t i) -> const TelValues& { return tels[order[i]]; });
 }
 
 Retcode BulkLoader::runGroupStatement(const Statement& st)

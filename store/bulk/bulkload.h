@@ -62,8 +62,14 @@ private:
     using StatementUse = store_detail::StatementUse;
 
     Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
-    Retcode bindCard(StatementUse& use, int first, const CardValues& card);
-    Retcode bindTel(StatementUse& use, int first, const TelValues& tel);
+    Retcode bindRow(StatementUse& use, int first, const CardValues& card);
+    Retcode bindRow(StatementUse& use, int first, const TelValues& tel);
+    template <typename Row>
+    Retcode addRow(const Statement& single, const Row& row, const std::string& path);
+    // count rows, rowAt(i) the i-th, batchRows to a statement and the rest one by one.
+    template <typename RowAt>
+    Retcode addRows(Statement& batch, const Statement& single, const char* table, int columns,
+                    const std::string& path, std::size_t count, const RowAt& rowAt);
     Retcode prepareBatch(Statement& st, const char* table, int columns, const std::string& path);
     void finish();
     void finalizeStatements();

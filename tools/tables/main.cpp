@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -175,14 +176,23 @@ Arguments split(int argc, char** argv, std::initializer_list<std::string_view> v
     return a;
 }
 
-int runCreate(const Arguments& a)
+// For a command that takes no options: its help when asked, or the usage error for an
+// option given; nothing when the command is to go on.
+std::optional<int> helpOrUnknownOption(const Arguments& a, const std::string& command, const char* help)
 {
     if (a.help) {
-        std::cout << createHelp;
+        std::cout << help;
         return exitOk;
     }
     if (!a.options.empty())
-        return usage("create: unknown option " + a.options.front().name, createHelp);
+        return usage(command + ": unknown option " + a.options.front().name, help);
+    return std::nullopt;
+}
+
+int runCreate(const Arguments& a)
+{
+    if (const auto done = helpOrUnknownOption(a, "create", createHelp))
+        return *done;
     if (a.operands.size() != 1)
         return usage("create takes one PATH", createHelp);
 
@@ -241,12 +251,8 @@ int runFill(const Arguments& a)
 
 int runCheck(const Arguments& a)
 {
-    if (a.help) {
-        std::cout << checkHelp;
-        return exitOk;
-    }
-    if (!a.options.empty())
-        return usage("check: unknown option " + a.options.front().name, checkHelp);
+    if (const auto done = helpOrUnknownOption(a, "check", checkHelp))
+        return *done;
     if (a.operands.size() != 1)
         return usage("check takes one PATH", checkHelp);
 
