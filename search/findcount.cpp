@@ -4,6 +4,7 @@
 #include "store/engine/asciicase.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
+#include "store/engine/tablewalk.h"
 
 #include <string>
 
@@ -12,22 +13,17 @@ bool countMatchingCards(BCursor& cursor, const TSearchSpec& query, const StatusC
 {
     const unsigned fieldNo = query.fieldNo > 0 ? static_cast<unsigned>(query.fieldNo) : 0;
     std::string value;
-    for (;;) {
-        const Retcode step = cursor.gotoNext();
-        if (step == stEndOfTable)
-            return true;
-        if (!check(step))
-            return false;
-        if (!check(cursor.getRecord()))
-            return false;
+    // A count over no cards is told to the user as the store's own status.
+    return walkRecords(cursor, EmptyTable::isError, check, [&](BRecord& card) {
         if (query.browseAll) {
             ++count;
-            continue;
+            return true;
         }
         int blank = 0;
-        if (!check(cursor.ownRecord->getField(fieldNo, value, blank)))
+        if (!check(card.getField(fieldNo, value, blank)))
             return false;
         if (valueMatches(store_text::lowerAscii(value), query.matchKind, query.example))
             ++count;
-    }
+        return true;
+    }) == WalkEnd::end;
 }

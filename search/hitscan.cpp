@@ -3,6 +3,7 @@
 #include "search/matching.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
+#include "store/engine/tablewalk.h"
 
 bool scanInitials(BCursor& cursor, char letter, unsigned fieldNo, const StatusCheck& check,
                   const HitSink& onHit)
@@ -10,21 +11,15 @@ bool scanInitials(BCursor& cursor, char letter, unsigned fieldNo, const StatusCh
     if (!check(cursor.gotoBegin()))
         return false;
     std::string value;
-    for (;;) {
-        const Retcode step = cursor.gotoNext();
-        if (step == stEndOfTable)
-            return true;
-        if (!check(step))
-            return false;
-        if (!check(cursor.getRecord()))
-            return false;
+    return walkRecords(cursor, EmptyTable::isError, check, [&](BRecord& card) {
         std::int32_t cardNo = 0;
         int blank = 0;
-        if (!check(cursor.ownRecord->getField(1, cardNo, blank)))
+        if (!check(card.getField(1, cardNo, blank)))
             return false;
-        if (!check(cursor.ownRecord->getField(fieldNo, value, blank)))
+        if (!check(card.getField(fieldNo, value, blank)))
             return false;
         if (hasInitial(value, letter))
             onHit(value, cardNo);
-    }
+        return true;
+    }) == WalkEnd::end;
 }

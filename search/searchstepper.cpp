@@ -4,6 +4,7 @@
 #include "store/engine/asciicase.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
+#include "store/engine/tablewalk.h"
 #include "winkit/platform.h"
 
 #include <string>
@@ -35,21 +36,23 @@ bool TSearchStepper::SearchFromStart(BCursor& target, const TSearchSpec& spec)
 {
     if (!check_(scan_.gotoBegin()))
         return false;
-    for (;;) {
-        const Retcode step = scan_.gotoNext();
-        if (step == stEndOfTable) {
-            wk::beep();
+    bool found = false;
+    // An empty table is reported as the store's status; only a walk past the last card
+    // beeps.
+    const WalkEnd end = walkRows(scan_, EmptyTable::isError, check_, [&] {
+        if (spec.browseAll) {
+            found = true;
             return false;
         }
-        if (!check_(step))
-            return false;
-        if (spec.browseAll)
-            break;
         if (!check_(scan_.getRecord()))
             return false;
-        if (CardMatches(scan_, spec))
-            break;
-    }
+        found = CardMatches(scan_, spec);
+        return !found;
+    });
+    if (end == WalkEnd::end)
+        wk::beep();
+    if (!found)
+        return false;
     return check_(target.setToCursor(&scan_));
 }
 
@@ -57,17 +60,13 @@ bool TSearchStepper::SearchStep(BCursor& target, const TSearchSpec& spec)
 {
     if (!check_(scan_.setToCursor(&target)))
         return false;
-    for (;;) {
-        const Retcode step = spec.forward ? scan_.gotoNext() : scan_.gotoPrev();
-        if (step == stEndOfTable || step == stStartOfTable) {
-            wk::beep();
-            return false;
-        }
-        if (!check_(step))
-            return false;
-        // A card that cannot be read is reported inside and passed over.
-        if (spec.browseAll || CardMatches(scan_, spec))
-            break;
-    }
+    // A card that cannot be read is reported inside and passed over.
+    const WalkEnd end = walkRows(
+        scan_, EmptyTable::isError, check_, [&] { return !(spec.browseAll || CardMatches(scan_, spec)); },
+        spec.forward ? WalkDirection::forward : WalkDirection::backward);
+    if (end == WalkEnd::end)
+        wk::beep();
+    if (end != WalkEnd::stopped)
+        return false;
     return check_(target.setToCursor(&scan_));
 }

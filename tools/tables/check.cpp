@@ -2,6 +2,7 @@
 
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
+#include "store/engine/tablewalk.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
@@ -33,24 +34,24 @@ std::string quoted(const std::string& s)
     return "\"" + s + "\"";
 }
 
-// Steps the cursor over every row and hands each to visit; stOk at the end of the table.
+// Steps the cursor over every row and hands each to visit; stOk at the end of the table,
+// an empty one included (a check of empty tables finds nothing wrong), else the first
+// failing status.
 template <typename Visit>
 Retcode walk(BCursor& cursor, Visit visit)
 {
-    for (;;) {
-        const Retcode step = cursor.gotoNext();
-        if (step == stEndOfTable || step == stTableEmpty)
-            return stOk;
-        if (step != stOk)
-            return step;
+    Retcode failed = stOk;
+    const auto check = [&](Retcode rc) {
+        failed = rc;
+        return rc == stOk;
+    };
+    (void)walkRows(cursor, EmptyTable::isEnd, check, [&] {
         const Retcode got = cursor.getRecord();
         if (got == stRecordDeleted)
-            continue;   // another user took it away meanwhile
-        if (got != stOk)
-            return got;
-        if (const Retcode rc = visit(*cursor.ownRecord); rc != stOk)
-            return rc;
-    }
+            return true;   // another user took it away meanwhile
+        return check(got) && check(visit(*cursor.ownRecord));
+    });
+    return failed;
 }
 
 Retcode readCards(BCursor& cards, CardFacts& facts)
