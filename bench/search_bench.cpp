@@ -7,11 +7,11 @@
 #include "search/matching.h"
 #include "search/searchstepper.h"
 #include "search/telbookdialog.h"
-#include "search/telbookscan.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
+#include "store/cards/cardentries.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
 #include "store/cards/telno.h"
@@ -257,7 +257,9 @@ void benchTables(const std::string& dir, long cards)
             ours.clear();
             tel.gotoBegin();
             std::vector<std::string> lines;
-            scanCardEntries(tel, cardNo, quietCheck, [&](const TTelNo& e) { lines.push_back(FormatEntry(e)); });
+            (void)readCardEntries(
+                tel, cardNo, [&](const TTelNo& e) { lines.push_back(FormatEntry(e)); }, quietCheck,
+                EmptyTable::isError);
             ours = std::to_string(lines.size());
         });
         const double b = bestMs(fullRuns, [&] {

@@ -3,6 +3,7 @@
 
 #include "store/engine/brecord.h"
 #include "store/engine/bstatus.h"
+#include "store/cards/cardentries.h"
 #include "store/cards/schema.h"
 #include "store/cards/telno.h"
 #include "winkit/platform.h"
@@ -49,24 +50,16 @@ void TCardsWindow::CmDelete()
 
     auto tel = std::make_unique<BCursor>(&database, cardFile.telPath().c_str(), 0, 0);
     if (CheckError(tel->status)) {
-        for (;;) {
-            tel->gotoNext();
-            // An empty table ends the walk as its end does: the directory had no rows
-            // left (or none at all), which is no error.
-            if (tel->status == stEndOfTable || tel->status == stTableEmpty)
-                break;
-            if (!CheckError(tel->status))
-                break;
-            tel->getRecord();
-            if (!CheckError(tel->status))
-                break;
-            auto entry = std::make_unique<TTelNo>();
-            entry->readRecord(*tel->ownRecord);
-            if (entry->cardNo == cardNo) {
+        // An empty table ends the walk as its end does: the directory had no rows left
+        // (or none at all), which is no error. A row that cannot go is reported and the
+        // rest still go; the walk reports its own failures, so its answer adds nothing.
+        (void)readCardEntries(
+            *tel, cardNo,
+            [&](const TTelNo&) {
                 tel->deleteRec();
                 CheckError(tel->status);
-            }
-        }
+            },
+            [this](int code) { return CheckError(code); }, EmptyTable::isEnd);
         tel->close();
     }
     tel.reset();

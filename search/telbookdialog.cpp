@@ -1,7 +1,7 @@
 #include "search/telbookdialog.h"
 
-#include "search/telbookscan.h"
 #include "store/engine/bcursor.h"
+#include "store/cards/cardentries.h"
 #include "store/cards/telno.h"
 #include "winkit/listbox.h"
 
@@ -22,13 +22,17 @@ void TTelBookDialog::setupWindow()
         return;
     }
     wk::ListBox* list = listBox(idList);
-    const bool complete = scanCardEntries(tel, cardNo, dialogCheck(), [&](const TTelNo& entry) {
-        const std::string line = FormatEntry(entry);
-        if (entry.isDefault)
-            setControlText(idDefaultLine, line);
-        if (list)
-            list->addString(line);
-    });
+    // An empty telephone table is told once, as the store's status, and the window closes.
+    const bool complete = readCardEntries(
+        tel, cardNo,
+        [&](const TTelNo& entry) {
+            const std::string line = FormatEntry(entry);
+            if (entry.isDefault)
+                setControlText(idDefaultLine, line);
+            if (list)
+                list->addString(line);
+        },
+        dialogCheck(), EmptyTable::isError);
     tel.close();
     if (!complete)
         closeWith(2);

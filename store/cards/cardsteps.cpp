@@ -2,6 +2,7 @@
 
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
+#include "store/cards/cardentries.h"
 #include "store/cards/schema.h"
 
 #include <chrono>
@@ -194,22 +195,10 @@ bool readEntries(BDatabase& db, const std::string& telPath, std::int32_t cardNo,
     if (!check(tel.status))
         return false;
 
-    bool ok = true;
-    for (;;) {
-        const Retcode step = tel.gotoNext();
-        // An empty TEL table holds no entries of this card; that is no failure.
-        if (step == stEndOfTable || step == stTableEmpty)
-            break;
-        if (!check(step) || !check(tel.getRecord())) {
-            ok = false;
-            break;
-        }
-        auto entry = std::make_unique<TTelNo>();
-        entry->readRecord(*tel.ownRecord);
-        if (entry->cardNo == cardNo)
-            result.push_back(std::move(entry));
-    }
-
+    // An empty TEL table holds no entries of this card; that is no failure.
+    bool ok = readCardEntries(
+        tel, cardNo, [&](const TTelNo& entry) { result.push_back(std::make_unique<TTelNo>(entry)); }, check,
+        EmptyTable::isEnd);
     if (!check(tel.close()))
         ok = false;
     return ok;
