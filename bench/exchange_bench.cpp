@@ -1,6 +1,7 @@
 // Export and import of a filled table (vCard 4.0 and CSV), beside Debian's abook
 // converting the same vCard file to CSV in the same run (abook is only timed, as a
-// yardstick). Sizes from the arguments, 100,000 cards when none are given.
+// yardstick). Sizes from the arguments, 100,000 cards when none are given. Then one card
+// of many telephone lines beside as many cards of one line.
 #include "tools/tables/create.h"
 #include "tools/tables/export.h"
 #include "tools/tables/fill.h"
@@ -133,6 +134,38 @@ void run(long count, const fs::path& root)
                 exportVcf / abook, importVcf / abook, exportCsv / abook, importCsv / abook);
 }
 
+// One card of many telephone lines, beside the same lines as as many cards of one line
+// each: the import's cost should grow with the lines alone, not with their square.
+void runManyLines(const fs::path& root)
+{
+    std::printf("\none card of many telephone lines (the floor: the same lines as cards of one line)\n");
+    for (const long lines : {10000L, 20000L, 40000L, 70000L}) {
+        const fs::path dir = root / ("lines" + std::to_string(lines));
+        fs::create_directories(dir);
+        const std::string one = (dir / "one.vcf").string();
+        const std::string many = (dir / "many.vcf").string();
+        {
+            std::ofstream out(one);
+            out << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Big\r\n";
+            for (long i = 0; i < lines; ++i)
+                out << "item" << i << ".TEL:" << 1000000 + i << "\r\nitem" << i << ".X-ABLabel:Line " << i << "\r\n";
+            out << "END:VCARD\r\n";
+            std::ofstream each(many);
+            for (long i = 0; i < lines; ++i)
+                each << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Small\r\nitem1.TEL:" << 1000000 + i
+                     << "\r\nitem1.X-ABLabel:Line " << i << "\r\nEND:VCARD\r\n";
+        }
+        double oneCard = 1e9, floor = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            oneCard = std::min(oneCard, timeImport(dir / ("one" + std::to_string(round)), one, 1));
+            floor = std::min(floor, timeImport(dir / ("many" + std::to_string(round)), many, lines));
+        }
+        std::printf("  %6ld lines  one card %7.3f s   %6ld cards %7.3f s   ratio %.2fx\n", lines, oneCard, lines,
+                    floor, oneCard / floor);
+        fs::remove_all(dir);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +181,7 @@ int main(int argc, char** argv)
     const fs::path root = pattern;
     for (const long n : sizes)
         run(n, root);
+    runManyLines(root);
     fs::remove_all(root);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace exchange {
 
@@ -151,6 +152,9 @@ MappedCard mapContact(Contact contact)
     mapped.name = displayName(t);
 
     std::vector<Entry> entries;
+    // Where each number of each kind first came, so that a card of many entries is not
+    // compared entry against entry.
+    std::unordered_map<std::string, std::size_t> firstOf;
     for (ContactEntry& source : contact.entries) {
         Entry e{knownKind(source.kind), clean(std::move(source.number), false),
                 clean(std::move(source.description), false), source.preference};
@@ -164,12 +168,11 @@ MappedCard mapContact(Contact contact)
         if (const std::string lost = cutTo(e.description, TTelNo::descriptionWidth); !lost.empty() && source.labelled)
             mapped.reports.push_back(cutReport(what() + ": description", TTelNo::descriptionWidth, lost));
         // The card dialog refuses a second entry of the same number and kind.
-        const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& other) {
-            return other.number == e.number && other.kind == e.kind;
-        });
-        if (same != entries.end()) {
-            if (e.preference > 0 && (same->preference <= 0 || e.preference < same->preference))
-                same->preference = e.preference;
+        const auto [same, added] = firstOf.try_emplace(e.kind + e.number, entries.size());
+        if (!added) {
+            Entry& first = entries[same->second];
+            if (e.preference > 0 && (first.preference <= 0 || e.preference < first.preference))
+                first.preference = e.preference;
             mapped.reports.push_back(what() + " is there twice: the second passed over");
             continue;
         }

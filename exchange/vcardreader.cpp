@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 
 namespace exchange {
 
@@ -80,7 +81,7 @@ private:
     bool companyCard_ = false;
     std::string formatted_, orgFirst_;
     std::vector<PendingEntry> entries_;
-    std::vector<std::pair<std::string, std::string>> labels_;   // group (lower case), label
+    std::unordered_map<std::string, std::string> labels_;   // group (lower case): its first label
 };
 
 void CardBuilder::add(const VCardProperty& p)
@@ -112,7 +113,7 @@ void CardBuilder::add(const VCardProperty& p)
             addAddress(p);
     } else if (p.is("X-ABLABEL")) {
         if (!p.group.empty())
-            labels_.emplace_back(store_text::lowerAscii(p.group), unescapeText(text(p)));
+            labels_.try_emplace(store_text::lowerAscii(p.group), unescapeText(text(p)));
     } else if (p.is("X-ABSHOWAS")) {
         companyCard_ = companyCard_ || equalsUpper(trimmed(p.value), "COMPANY");
     } else if (p.is("KIND")) {
@@ -221,9 +222,8 @@ Contact CardBuilder::finish()
     if (contact_.texts[firstName].empty() && contact_.texts[surname].empty())
         nameFromFormatted();
     for (auto& e : entries_) {
-        const auto label = std::find_if(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == e.group; });
-        const std::string_view shown =
-            (e.group.empty() || label == labels_.end()) ? std::string_view() : withoutAppleWrapping(label->second);
+        const auto label = e.group.empty() ? labels_.end() : labels_.find(e.group);
+        const std::string_view shown = label == labels_.end() ? std::string_view() : withoutAppleWrapping(label->second);
         if (!shown.empty()) {
             e.entry.description = std::string(shown);
             e.entry.labelled = true;
