@@ -11,6 +11,7 @@
 
 #include "exchange/csvheaders.h"
 #include "exchange/csvrecords.h"
+#include "exchange/readlimits.h"
 #include "exchange/textcodec.h"
 #include "store/engine/asciicase.h"
 
@@ -334,6 +335,12 @@ std::optional<char> declaredDelimiter(std::string_view text)
 
 constexpr std::string_view unclosedMessage = "a quoted field is not closed before the end of the file";
 
+std::string tooLargeMessage(std::string_view what, std::string_view fields)
+{
+    return std::string(what) + " has more than " + std::to_string(limits::csvFields) + " " + std::string(fields)
+           + " or is longer than " + limits::mebibytes(limits::lineBytes);
+}
+
 }  // namespace
 
 void readCsv(std::string_view fileBytes, ReadSink& sink)
@@ -360,6 +367,10 @@ void readCsv(std::string_view fileBytes, ReadSink& sink)
         sink.problem({record.line, std::string(unclosedMessage)});
         return;
     }
+    if (next == CsvRecords::Next::tooLarge) {
+        sink.problem({record.line, tooLargeMessage("the header row", "columns") + ": the file is not read"});
+        return;
+    }
     const Layout layout = layoutOf(record);
     if (!layout.anyKnown) {
         sink.problem({record.line, "no column of the header row is known: " + joined(layout.passedOver)});
@@ -368,7 +379,11 @@ void readCsv(std::string_view fileBytes, ReadSink& sink)
     if (!layout.passedOver.empty())
         sink.warning("columns passed over: " + joined(layout.passedOver));
 
-    while ((next = records.next(record)) == CsvRecords::Next::record) {
+    while ((next = records.next(record)) == CsvRecords::Next::record || next == CsvRecords::Next::tooLarge) {
+        if (next == CsvRecords::Next::tooLarge) {
+            sink.problem({record.line, tooLargeMessage("the record", "fields")});
+            continue;
+        }
         if (record.blank())
             continue;
         Contact contact;

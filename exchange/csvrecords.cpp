@@ -1,5 +1,6 @@
 #include "exchange/csvrecords.h"
 
+#include "exchange/readlimits.h"
 #include "exchange/textscan.h"
 
 #include <algorithm>
@@ -63,6 +64,14 @@ void CsvRecords::skipLine()
         lineBreak();
 }
 
+void CsvRecords::take(std::string& out, std::size_t from, std::size_t to)
+{
+    if (to - recordStart_ > limits::lineBytes)
+        tooLarge_ = true;
+    if (!tooLarge_)
+        out.append(text_.substr(from, to - from));
+}
+
 // Reads from just after an opening quote up to and past its closing quote; false when the
 // text ends first.
 bool CsvRecords::quotedField(std::string& out)
@@ -73,13 +82,15 @@ bool CsvRecords::quotedField(std::string& out)
             pos_ = text_.size();
             return false;
         }
-        out.append(text_.substr(pos_, stop - pos_));
+        take(out, pos_, stop);
         pos_ = stop;
         if (text_[pos_] != '"') {
-            out += '\n';
+            if (!tooLarge_)
+                out += '\n';
             lineBreak();
         } else if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-            out += '"';
+            if (!tooLarge_)
+                out += '"';
             pos_ += 2;
         } else {
             ++pos_;
@@ -96,7 +107,7 @@ void CsvRecords::unquotedRun(std::string& out)
     std::size_t stop = findAnyOf(text_, std::string_view(stops, 3), pos_);
     if (stop == std::string_view::npos)
         stop = text_.size();
-    out.append(text_.substr(pos_, stop - pos_));
+    take(out, pos_, stop);
     pos_ = stop;
 }
 
@@ -106,25 +117,33 @@ CsvRecords::Next CsvRecords::next(CsvRecord& record)
     record.line = line_;
     if (pos_ >= text_.size())
         return Next::end;
+    recordStart_ = pos_;
+    tooLarge_ = false;
+    const auto ended = [&] { return tooLarge_ ? Next::tooLarge : Next::record; };
     for (;;) {
-        if (record.size == record.fields.size())
-            record.fields.emplace_back();
-        std::string& field = record.fields[record.size++];
-        field.clear();
+        if (record.size == limits::csvFields)
+            tooLarge_ = true;
+        std::string* field = &passedOver_;
+        if (!tooLarge_) {
+            if (record.size == record.fields.size())
+                record.fields.emplace_back();
+            field = &record.fields[record.size++];
+            field->clear();
+        }
         if (pos_ < text_.size() && text_[pos_] == '"') {
             ++pos_;
-            if (!quotedField(field))
+            if (!quotedField(*field))
                 return Next::unclosedQuote;
         }
-        unquotedRun(field);
+        unquotedRun(*field);
         if (pos_ >= text_.size())
-            return Next::record;
+            return ended();
         if (text_[pos_] == delimiter_) {
             ++pos_;
             continue;
         }
         lineBreak();
-        return Next::record;
+        return ended();
     }
 }
 

@@ -30,11 +30,13 @@ class CsvRecords {
 public:
     CsvRecords(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
 
-    enum class Next { record, end, unclosedQuote };
+    enum class Next { record, end, unclosedQuote, tooLarge };
 
     // Reads the next record into record. A line break inside a quoted field becomes "\n".
     // unclosedQuote: a quoted field runs to the end of the text; record.line tells where
-    // its record began, and nothing is left to read.
+    // its record began, and nothing is left to read. tooLarge: the record has more than
+    // limits::csvFields fields or limits::lineBytes bytes; it was read past but not kept
+    // whole, and reading may go on with the next one.
     Next next(CsvRecord& record);
 
     // Passes over the rest of the current line (a "sep=;" line, say).
@@ -44,9 +46,14 @@ private:
     bool quotedField(std::string& out);
     void unquotedRun(std::string& out);
     void lineBreak();
+    // Appends text_[from, to) to out while the record is within its bounds.
+    void take(std::string& out, std::size_t from, std::size_t to);
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t recordStart_ = 0;
+    bool tooLarge_ = false;       // the current record passed a bound: nothing more is kept
+    std::string passedOver_;      // where the fields past the bound go, empty
     long line_ = 1;
     char delimiter_;
 };

@@ -1,5 +1,7 @@
 #include "exchange/vcardlines.h"
 
+#include "exchange/readlimits.h"
+
 namespace exchange {
 
 namespace {
@@ -100,6 +102,7 @@ void VCardLines::take()
 
 bool VCardLines::next(std::string_view& line, long& lineNumber)
 {
+    tooLong_ = false;
     while (pos_ < text_.size()) {
         const Physical first = peek();
         take();
@@ -107,28 +110,68 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
             continue;
         lineNumber = lineNumber_;
         std::string_view current = first.text;
+        std::string_view last = first.text;   // the physical line taken last
         bool joined = false;
         const auto append = [&](std::string_view more, std::size_t dropAtEnd) {
             if (!joined) {
-                joined_.assign(current);
+                joined_.assign(current.substr(0, limits::lineBytes));
                 joined = true;
+            }
+            if (joined_.size() - dropAtEnd + more.size() > limits::lineBytes) {
+                tooLong_ = true;
+                return;
             }
             joined_.resize(joined_.size() - dropAtEnd);
             joined_.append(more);
             current = joined_;
         };
+        // Soft breaks and base64 runs are known by the name and parameters, which are
+        // looked at once, when the ':' that ends them has been seen.
+        bool headClosed = false, quoted = false, quotedPrintable = false, base64 = false;
+        std::size_t scanned = 0;
+        const auto readHead = [&] {
+            for (; !headClosed && scanned < current.size(); ++scanned) {
+                if (current[scanned] == '"')
+                    quoted = !quoted;
+                else if (current[scanned] == ':' && !quoted)
+                    headClosed = true;
+            }
+            if (headClosed) {
+                quotedPrintable = isQuotedPrintable(current);
+                base64 = isBase64(current);
+            }
+        };
+        readHead();
         while (pos_ < text_.size()) {
             const Physical& p = peek();
-            if (!current.empty() && current.back() == '=' && isQuotedPrintable(current)) {
+            if (tooLong_) {
+                // Passed over to the end of the line, so that the next one starts where it should.
+                const bool continued = (!p.text.empty() && (p.text[0] == ' ' || p.text[0] == '\t'))
+                                       || (quotedPrintable && !last.empty() && last.back() == '=')
+                                       || (base64 && isBase64Text(p.text));
+                if (!continued)
+                    break;
+                last = p.text;
+                take();
+                continue;
+            }
+            if (quotedPrintable && !last.empty() && last.back() == '=') {
                 append(p.text, 1);
             } else if (!p.text.empty() && (p.text[0] == ' ' || p.text[0] == '\t')) {
                 append(p.text.substr(1), 0);
-            } else if (isBase64Text(p.text) && isBase64(current)) {
+            } else if (base64 && isBase64Text(p.text)) {
                 append(p.text, 0);
             } else {
                 break;
             }
+            last = p.text;
             take();
+            if (!headClosed)
+                readHead();
+        }
+        if (current.size() > limits::lineBytes) {
+            tooLong_ = true;
+            current = current.substr(0, limits::lineBytes);
         }
         line = current;
         return true;

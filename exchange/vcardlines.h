@@ -16,6 +16,9 @@ public:
     // line it starts on; false at the end of the text. The line stays valid until the
     // next call.
     bool next(std::string_view& line, long& lineNumber);
+    // The last line given was longer than limits::lineBytes: it was read past, and only
+    // its beginning given.
+    bool tooLong() const { return tooLong_; }
 
 private:
     struct Physical {
@@ -31,6 +34,7 @@ private:
     bool haveAhead_ = false;
     long lineNumber_ = 0;    // of the last physical line taken
     std::string joined_;
+    bool tooLong_ = false;
 };
 
 }  // namespace exchange

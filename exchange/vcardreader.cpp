@@ -1,5 +1,6 @@
 #include "exchange/vcardreader.h"
 
+#include "exchange/readlimits.h"
 #include "exchange/textcodec.h"
 #include "exchange/typewords.h"
 #include "exchange/vcardlines.h"
@@ -81,6 +82,7 @@ private:
     bool companyCard_ = false;
     std::string formatted_, orgFirst_;
     std::vector<PendingEntry> entries_;
+    std::size_t entriesPassedOver_ = 0;
     std::unordered_map<std::string, std::string> labels_;   // group (lower case): its first label
 };
 
@@ -161,6 +163,10 @@ void CardBuilder::addAddress(const VCardProperty& p)
 
 void CardBuilder::addEntry(const VCardProperty& p, bool email)
 {
+    if (entries_.size() == limits::cardEntries) {
+        ++entriesPassedOver_;
+        return;
+    }
     PendingEntry e;
     e.group = store_text::lowerAscii(p.group);
     int preference = 0;
@@ -219,6 +225,10 @@ void CardBuilder::nameFromFormatted()
 
 Contact CardBuilder::finish()
 {
+    if (entriesPassedOver_ > 0)
+        contact_.warnings.push_back("more than " + std::to_string(limits::cardEntries)
+                                    + " telephone numbers and e-mail addresses: "
+                                    + std::to_string(entriesPassedOver_) + " passed over");
     if (contact_.texts[firstName].empty() && contact_.texts[surname].empty())
         nameFromFormatted();
     for (auto& e : entries_) {
@@ -260,6 +270,7 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
     std::optional<CardBuilder> card;
     std::string fault;          // why the open card cannot be read; empty while it can
     long cardLine = 0;
+    std::size_t cardBytes = 0;  // of the open card's lines
     int nested = 0;             // depth inside an AGENT's own card
     bool agentPending = false;  // the last property was an AGENT whose value is the card to come
 
@@ -267,6 +278,7 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
         anyCard = true;
         card.emplace(line, fileIsUnicode);
         cardLine = line;
+        cardBytes = 0;
         fault.clear();
         nested = 0;
         agentPending = false;
@@ -279,6 +291,15 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
     while (lines.next(line, number)) {
         const PropertySyntax syntax = parseProperty(line, p);
         const bool ok = syntax == PropertySyntax::ok;
+        if (card && fault.empty()) {
+            cardBytes += line.size();
+            if (lines.tooLong())
+                fault = "line " + std::to_string(number) + " is longer than " + limits::mebibytes(limits::lineBytes);
+            else if (cardBytes > limits::cardBytes)
+                fault = "the card is larger than " + limits::mebibytes(limits::cardBytes);
+            if (!fault.empty())
+                card.emplace(cardLine, fileIsUnicode);   // what it held so far is let go
+        }
         if (!card) {
             if (ok && isCardMark(p, "BEGIN"))
                 start(number);

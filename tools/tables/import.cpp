@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -269,22 +271,30 @@ private:
 
 }  // namespace
 
-Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
-                    std::ostream& report, ImportSummary& summary, std::string& error)
+namespace {
+
+Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
+                  std::ostream& report, ImportSummary& summary, std::string& error, std::string& reading)
 {
-    summary = ImportSummary{};
-    error.clear();
     CardWriter writer(cardsPath, dryRun);
     if (const Retcode rc = writer.begin(error); rc != stOk)
         return rc;
 
     for (const std::string& file : files) {
+        reading = file;
         InputFile input;
         std::string readError;
-        if (!input.open(file, readError)) {
+        switch (input.open(file, readError)) {
+        case InputFile::Outcome::read:
+            break;
+        case InputFile::Outcome::unreadable:
             report << readError << "\n";
             ++summary.unreadableFiles;
             continue;
+        case InputFile::Outcome::changed:
+            // What was read may mix the old file with the new: none of it is taken.
+            error = readError;
+            return stIoError;
         }
         ++summary.files;
         ImportSink sink(writer, file, report, summary);
@@ -296,6 +306,29 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
             error = sink.failure();
             return writer.failure();
         }
+        if (!input.stillAsRead(error))
+            return stIoError;
     }
+    reading.clear();
     return writer.commit(error);
+}
+
+}  // namespace
+
+Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
+                    std::ostream& report, ImportSummary& summary, std::string& error)
+{
+    summary = ImportSummary{};
+    error.clear();
+    std::string reading;
+    // The writer is gone, and its transaction taken back, before either handler runs.
+    try {
+        return importAll(cardsPath, files, dryRun, report, summary, error, reading);
+    } catch (const std::bad_alloc&) {
+        error = (reading.empty() ? std::string() : reading + ": ") + "not enough memory to import the cards";
+        return stOutOfMemory;
+    } catch (const std::exception& e) {
+        error = (reading.empty() ? std::string() : reading + ": ") + "the import failed: " + e.what();
+        return stIoError;
+    }
 }

@@ -1,66 +1,122 @@
 #include "tools/tables/inputfile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-bool fail(const std::string& path, int err, std::string& error)
+constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+
+std::string mebibytes(std::size_t bytes)
 {
-    error = path + ": " + std::strerror(err);
-    return false;
+    return std::to_string(bytes >> 20) + " MiB";
 }
+
+constexpr const char* changedText = "the file changed while it was read (another program wrote to it)";
 
 }  // namespace
 
 InputFile::~InputFile()
 {
-    if (mapped_)
-        munmap(mapped_, mappedSize_);
+    if (fd_ >= 0)
+        close(fd_);
 }
 
-bool InputFile::open(const std::string& path, std::string& error)
+// What tells that a regular file was written to: its size, its modification and its
+// status-change times.
+bool InputFile::stillAsRead(std::string& error) const
 {
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(path, errno, error);
-    const auto done = [&](bool ok) {
-        if (!standardInput)
-            close(fd);
-        return ok;
-    };
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return done(fail(path, errno, error));
-    if (S_ISDIR(st.st_mode))
-        return done(fail(path, EISDIR, error));
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            mapped_ = p;
-            mappedSize_ = static_cast<std::size_t>(st.st_size);
-            bytes_ = std::string_view(static_cast<const char*>(p), mappedSize_);
-            return done(true);
-        }
+    if (fd_ < 0)
+        return true;
+    struct stat now {};
+    if (fstat(fd_, &now) != 0 || now.st_size != before_.size || now.st_mtim.tv_sec != before_.modifiedSec
+        || now.st_mtim.tv_nsec != before_.modifiedNsec || now.st_ctim.tv_sec != before_.changedSec
+        || now.st_ctim.tv_nsec != before_.changedNsec) {
+        error = path_ + ": " + changedText;
+        return false;
     }
-    char buffer[1 << 16];
+    return true;
+}
+
+InputFile::Outcome InputFile::open(const std::string& path, std::string& error, std::size_t maxBytes)
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    path_ = path;
+    bytes_.clear();
+    const auto fail = [&](Outcome outcome, const std::string& why) {
+        error = path + ": " + why;
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+        return outcome;
+    };
+    const bool standardInput = path == "-";
+    // Non-blocking, so that opening a pipe nobody writes to returns at once.
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return fail(Outcome::unreadable, std::strerror(errno));
+    if (!standardInput)
+        fd_ = fd;
+    struct stat before {};
+    if (fstat(fd, &before) != 0)
+        return fail(Outcome::unreadable, std::strerror(errno));
+    if (S_ISDIR(before.st_mode))
+        return fail(Outcome::unreadable, std::strerror(EISDIR));
+    const bool regular = S_ISREG(before.st_mode);
+    if (!regular && !standardInput)
+        return fail(Outcome::unreadable, "not a regular file (a pipe or a device); give '-' to read standard input");
+    before_ = {before.st_size, before.st_mtim.tv_sec, before.st_mtim.tv_nsec, before.st_ctim.tv_sec,
+               before.st_ctim.tv_nsec};
+    if (regular && fd_ < 0)
+        fd_ = dup(fd);   // standard input: looked at again once its cards are taken
+    const auto tooLarge = [&] { return fail(Outcome::unreadable, "larger than " + mebibytes(maxBytes) + ": not read"); };
+    if (regular && static_cast<std::size_t>(before.st_size) > maxBytes)
+        return tooLarge();
+
+    // A regular file gets room for its size and one byte more, which only a file that
+    // grows while it is read can fill; anything else grows by doubling up to the bound.
+    std::size_t size = 0;
+    if (regular)
+        bytes_.resize(static_cast<std::size_t>(before.st_size) + 1);
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
+        if (!regular && bytes_.size() - size < chunkBytes / 4)
+            bytes_.resize(std::min(std::max(bytes_.size() * 2, size + chunkBytes), maxBytes + 1));
+        if (size == bytes_.size()) {
+            if (regular)
+                return fail(Outcome::changed, "the file grew while it was read (another program is writing it)");
+            return tooLarge();
+        }
+        const ssize_t n = read(fd, bytes_.data() + size, std::min(bytes_.size() - size, chunkBytes));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return done(fail(path, errno, error));
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLIN, 0};
+                poll(&p, 1, -1);
+                continue;
+            }
+            return fail(Outcome::unreadable, std::strerror(errno));
         }
-        read_.append(buffer, static_cast<std::size_t>(n));
+        if (n == 0)
+            break;
+        size += static_cast<std::size_t>(n);
+        if (regular) {
+            // Looked at after every chunk, so that a large file rewritten early on is not
+            // read to its end first.
+            std::string changed;
+            if (!stillAsRead(changed))
+                return fail(Outcome::changed, changedText);
+        }
     }
-    bytes_ = read_;
-    return done(true);
+    if (regular && size != static_cast<std::size_t>(before.st_size))
+        return fail(Outcome::changed, "the file was cut short while it was read (another program wrote to it)");
+    bytes_.resize(size);
+    return Outcome::read;
 }

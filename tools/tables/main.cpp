@@ -15,6 +15,8 @@
 #include <limits>
 #include <optional>
 #include <initializer_list>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,9 @@ const char* const importHelp =
     "2.1, 3.0 and 4.0, one or many cards, any character set they declare) or a CSV file\n"
     "with a header row (Ringlore's own, or the address-book exports of the common mail\n"
     "programs; comma or semicolon; UTF-8, else windows-1252); '-' reads standard input.\n"
+    "A FILE must be a regular file of at most 512 MiB: a pipe or a device is refused (give\n"
+    "'-' and send it to standard input), and a file another program writes to while it\n"
+    "is read stops the import with nothing imported.\n"
     "Each card gets the next card number after the last card, and exactly one default\n"
     "entry: the one the file marks preferred, else its first telephone number, else its\n"
     "first e-mail address. A card with no first name takes its surname or its company\n"
@@ -350,9 +355,7 @@ int runExport(const Arguments& a)
     return exitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc < 2)
         return usage("no command given", toolHelp);
@@ -372,4 +375,19 @@ int main(int argc, char** argv)
     if (command == "export")
         return runExport(split(argc, argv, {"--format", "--output"}));
     return usage("unknown command '" + command + "'", toolHelp);
+}
+
+}  // namespace
+
+// An exception ends no command with an abort: a write under way is taken back as its
+// objects unwind, and the user is told.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return failure("not enough memory; nothing was changed");
+    } catch (const std::exception& e) {
+        return failure(std::string(e.what()) + "; nothing was changed");
+    }
 }
