@@ -2,6 +2,7 @@
 
 #include "exchange/textcodec.h"
 #include "exchange/typewords.h"
+#include "store/engine/asciicase.h"
 
 #include <gtest/gtest.h>
 
@@ -277,10 +278,7 @@ std::vector<std::string> typeWordsOf(const std::string& line)
     const std::string list = line.substr(at + 6, line.find_first_of(";:", at + 6) - at - 6);
     for (std::size_t start = 0; start <= list.size();) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        std::string word = list.substr(start, comma - start);
-        for (char& ch : word)
-            ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-        words.push_back(word);
+        words.push_back(store_text::lowerAscii(list.substr(start, comma - start)));
         start = comma + 1;
     }
     return words;
