@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/csvformulas.h"
 #include "exchange/csvheaders.h"
 #include "exchange/csvrecords.h"
 #include "exchange/readlimits.h"
@@ -378,6 +379,7 @@ void readCsv(std::string_view fileBytes, ReadSink& sink)
     }
     if (!layout.passedOver.empty())
         sink.warning("columns passed over: " + joined(layout.passedOver));
+    const bool own = isOwnCsvHeader(record);
 
     while ((next = records.next(record)) == CsvRecords::Next::record || next == CsvRecords::Next::tooLarge) {
         if (next == CsvRecords::Next::tooLarge) {
@@ -386,6 +388,8 @@ void readCsv(std::string_view fileBytes, ReadSink& sink)
         }
         if (record.blank())
             continue;
+        if (own)
+            removeFormulaGuards(record);
         Contact contact;
         contact.line = record.line;
         readNames(layout, record, contact);

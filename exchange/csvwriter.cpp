@@ -1,5 +1,6 @@
 #include "exchange/csvwriter.h"
 
+#include "exchange/csvformulas.h"
 #include "exchange/csvheaders.h"
 #include "exchange/textscan.h"
 #include "store/cards/schema.h"
@@ -24,11 +25,14 @@ void appendField(std::string& out, std::string_view field, bool first = false)
 {
     if (!first)
         out += ',';
-    if (!needsQuotes(field)) {
+    const bool guarded = needsFormulaGuard(field);
+    if (!guarded && !needsQuotes(field)) {
         out.append(field);
         return;
     }
     out += '"';
+    if (guarded)
+        out += '\'';
     for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
         out.append(field.substr(0, quote + 1));
         out += '"';

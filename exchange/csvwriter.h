@@ -1,5 +1,6 @@
 // Ringlore's own CSV: RFC 4180, UTF-8 without a byte-order mark, comma-separated, records
-// ended by CRLF. The eleven card texts, then four columns for each entry group.
+// ended by CRLF. The eleven card texts, then four columns for each entry group. A cell a
+// spreadsheet would take for a formula is guarded by an apostrophe (csvformulas.h).
 #pragma once
 
 #include <cstddef>

@@ -48,6 +48,17 @@ TEST(CsvQuoting, FieldsAreQuotedWhereNeededAndReadBackAsWritten)
         {"trail\t", "\"trail\t\"", "trail\t"},
         {"semi;colon", "semi;colon", "semi;colon"},
         {"", "", ""},
+        // What a spreadsheet would run as a formula gets an apostrophe, and so does an
+        // apostrophe that begins a value; Ringlore's own file is read back without it.
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\"", "=HYPERLINK(\"x\")"},
+        {"+49 30 1", "\"'+49 30 1\"", "+49 30 1"},
+        {"-2+3", "\"'-2+3\"", "-2+3"},
+        {"@SUM(A1)", "\"'@SUM(A1)\"", "@SUM(A1)"},
+        {"\t=1", "\"'\t=1\"", "\t=1"},
+        {"\r=1", "\"'\r=1\"", "\n=1"},
+        {"'quoted'", "\"''quoted'\"", "'quoted'"},
+        {"'", "\"''\"", "'"},
+        {"it's =1", "it's =1", "it's =1"},
     };
     for (const auto& c : cases) {
         Contact contact;
@@ -60,9 +71,14 @@ TEST(CsvQuoting, FieldsAreQuotedWhereNeededAndReadBackAsWritten)
         const ReadResult read = readCsv(csvHeader(0) + row + "First,Next\r\n");
         ASSERT_EQ(read.contacts.size(), 2u) << c.value;
         EXPECT_EQ(read.contacts[0].texts[firstName], c.readBack);
-        EXPECT_EQ(read.contacts[1].line, c.value.find('\n') == std::string::npos ? 3 : 4) << c.value;
+        EXPECT_EQ(read.contacts[1].line, c.value.find_first_of("\r\n") == std::string::npos ? 3 : 4) << c.value;
         EXPECT_TRUE(read.problems.empty());
     }
+    // Other programs' files keep their apostrophes.
+    const ReadResult other = readCsv("First Name,Last Name\r\n'Ann,'Lee\r\n");
+    ASSERT_EQ(other.contacts.size(), 1u);
+    EXPECT_EQ(other.contacts[0].texts[firstName], "'Ann");
+    EXPECT_EQ(other.contacts[0].texts[surname], "'Lee");
 }
 
 TEST(CsvReading, RecordsAreReadLeniently)
