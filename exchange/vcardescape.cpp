@@ -41,6 +41,15 @@ void appendEscaped21(std::string& out, std::string_view text)
     }
 }
 
+void appendEscaped21List(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        if (c == '\\' || c == ';' || c == ',')
+            out += '\\';
+        out += c;
+    }
+}
+
 bool needsQuotedPrintable(std::string_view text)
 {
     for (const char c : text)

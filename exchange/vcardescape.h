@@ -13,6 +13,8 @@ void appendEscaped(std::string& out, std::string_view text);
 
 // 2.1: backslash and semicolon get a backslash; line breaks are left to quoted-printable.
 void appendEscaped21(std::string& out, std::string_view text);
+// 2.1, for a component whose commas separate a list: commas get a backslash too.
+void appendEscaped21List(std::string& out, std::string_view text);
 
 // 2.1: a value that cannot be written as it is (a line break, a control or non-ASCII
 // byte) and must go quoted-printable.

@@ -170,6 +170,7 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
     PendingEntry e;
     e.group = store_text::lowerAscii(p.group);
     int preference = 0;
+    bool plainText = false;   // VALUE=text: a "tel:" in front is part of the number
     const auto prefer = [&](int n) { preference = preference == 0 ? n : std::min(preference, n); };
     for (const auto& param : p.parameters) {
         if (param.name.empty()) {
@@ -192,6 +193,8 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
                     break;
                 rest.remove_prefix(comma + 1);
             }
+        } else if (equalsUpper(param.name, "VALUE")) {
+            plainText = equalsUpper(trimmed(param.value), "TEXT");
         } else if (equalsUpper(param.name, "PREF")) {
             int n = 1;
             const std::string_view v = trimmed(param.value);
@@ -202,7 +205,7 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
     e.entry.kind = email ? 'e' : kindFromTypes(e.types);
     e.entry.preference = preference;
     std::string number = unescapeText(text(p));
-    if (!email && number.size() >= 4 && equalsUpper(std::string_view(number).substr(0, 4), "TEL:"))
+    if (!email && !plainText && number.size() >= 4 && equalsUpper(std::string_view(number).substr(0, 4), "TEL:"))
         number.erase(0, 4);
     e.entry.number = std::move(number);
     entries_.push_back(std::move(e));

@@ -1,6 +1,7 @@
 #include "exchange/vcardwriter.h"
 
 #include "exchange/typewords.h"
+#include "exchange/vcardproperty.h"
 #include "exchange/vcardescape.h"
 #include "exchange/vcardfolding.h"
 
@@ -25,9 +26,11 @@ public:
     }
 
     // name may carry a group and parameters; each component is escaped on its own and
-    // the components are joined by ';'.
-    void property(std::string_view name, std::initializer_list<std::string_view> components)
+    // the components are joined by ';'. In 2.1 a comma is escaped only where readers take
+    // it for a list separator (the parts of a name, as Outlook writes them).
+    void property(std::string_view name, std::initializer_list<std::string_view> components, bool lists = false)
     {
+        const Escape escape21 = lists ? appendEscaped21List : appendEscaped21;
         const std::size_t start = out_.size();
         out_ += name;
         if (version_ == VCardVersion::v21) {
@@ -35,14 +38,14 @@ public:
                                             [](std::string_view c) { return needsQuotedPrintable(c); });
             if (quoted) {
                 scratch_.clear();
-                joinComponents(scratch_, components, appendEscaped21);
+                joinComponents(scratch_, components, escape21);
                 out_ += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
                 appendQuotedPrintable(out_, scratch_, out_.size() - start);
                 out_ += "\r\n";
                 return;
             }
             out_ += ':';
-            joinComponents(out_, components, appendEscaped21);
+            joinComponents(out_, components, escape21);
         } else {
             out_ += ':';
             joinComponents(out_, components, appendEscaped);
@@ -137,6 +140,10 @@ void CardWriter::entry(const ContactEntry& e, int& groups)
         if (preferred && version_ == VCardVersion::v40)
             name_ += ";PREF=" + std::to_string(std::min(e.preference, 100));
     }
+    // Readers take "tel:" in front of a number for a URI's scheme; this number has it as
+    // its own text.
+    if (!email && e.number.size() >= 4 && equalsUpper(std::string_view(e.number).substr(0, 4), "TEL:"))
+        name_ += ";VALUE=text";
     property(name_, {e.number});
     if (!words)
         property(group + "X-ABLabel", {e.description});
@@ -166,7 +173,7 @@ void appendVCard(std::string& out, const Contact& contact, VCardVersion version)
     CardWriter w(out, version);
     w.line("BEGIN:VCARD");
     w.line(versionText(version));
-    w.property("N", {t[surname], t[firstName], "", "", ""});
+    w.property("N", {t[surname], t[firstName], "", "", ""}, true);
 
     std::string fullName = t[firstName];
     if (!fullName.empty() && !t[surname].empty())

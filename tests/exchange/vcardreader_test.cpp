@@ -102,8 +102,10 @@ const CardCase cardCases[] = {
      "v:1::p1 | v:2::p2 | v:3::p100 | v:4::p1"},
     {"3.0 type=pref twice", "TEL;type=CELL;type=pref:1\r\nEMAIL;type=INTERNET;type=pref:x@y\r\nTEL;type=HOME:2\r\n",
      "v:1:Cell:p1 | e:x@y::p1 | v:2:Home"},
-    {"tel: URIs", "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-9254;ext=102\r\nTEL:TEL:+49 1\r\n",
-     "v:+1-418-656-9254;ext=102:Work:p1 | v:+49 1:"},
+    {"tel: URIs, and a text that begins with tel:",
+     "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-9254;ext=102\r\nTEL:TEL:+49 1\r\n"
+     "TEL;VALUE=text:tel:555 1234\r\n",
+     "v:+1-418-656-9254;ext=102:Work:p1 | v:+49 1: | v:tel:555 1234:"},
     {"X-ABLabel of the group, before or after, any case",
      "item1.TEL:1\r\nITEM1.X-ABLabel:_$!<AssistantPhone>!$_\r\nitem2.x-ablabel:Grand Central\r\nitem2.EMAIL;TYPE=HOME:a@b\r\n"
      "item3.TEL;TYPE=CELL:3\r\nTEL;TYPE=HOME:4\r\n",

@@ -150,10 +150,11 @@ TEST(VCardWriter, EscapesEachComponentByVersion)
             << static_cast<int>(k.version) << " " << k.note;
     }
 
-    // Separators between components stay bare; those inside a component are escaped.
+    // Separators between components stay bare; those inside a component are escaped,
+    // and in 2.1 a name's commas too, which readers take for list separators there.
     const Contact c = named("A,B", "O;Neil");
     EXPECT_EQ(physicalLines(written(c, VCardVersion::v30)).at(2), "N:O\\;Neil;A\\,B;;;");
-    EXPECT_EQ(physicalLines(written(c, VCardVersion::v21)).at(2), "N:O\\;Neil;A,B;;;");
+    EXPECT_EQ(physicalLines(written(c, VCardVersion::v21)).at(2), "N:O\\;Neil;A\\,B;;;");
 }
 
 std::string decodedQuotedPrintable(const std::vector<std::string>& lines, std::size_t first, const std::string& prefix)

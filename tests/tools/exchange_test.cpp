@@ -3,6 +3,9 @@
 #include "tests/support/peer.h"
 #include "tests/support/tablefixture.h"
 #include "tests/tools/runtool.h"
+#include "store/cards/cardsteps.h"
+#include "store/cards/schema.h"
+#include "store/cards/telno.h"
 #include "tools/tables/export.h"
 #include "tools/tables/import.h"
 
@@ -13,6 +16,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -56,14 +61,25 @@ void fillFixture(TableDir& dir)
     });
 }
 
+std::string cardLine(const CardRow& c)
+{
+    return std::to_string(c.cardNo) + "|" + c.firstName + "|" + c.surname + "|" + c.company + "|" + c.tel + "|" +
+           c.address + "|" + c.city + "|" + c.province + "|" + c.postalCode + "|" + c.country + "|" + c.notes + "|" +
+           c.title;
+}
+
+std::string telLine(const TelRow& t)
+{
+    return std::to_string(t.entryNo) + "/" + std::to_string(t.cardNo) + "|" + t.number + "|" + t.kind + "|" +
+           t.description + "|" + t.isDefault;
+}
+
 std::string cardsOf(const TableDir& dir)
 {
-    std::ostringstream s;
+    std::string s;
     for (const CardRow& c : dir.cards())
-        s << c.cardNo << "|" << c.firstName << "|" << c.surname << "|" << c.company << "|" << c.tel << "|"
-          << c.address << "|" << c.city << "|" << c.province << "|" << c.postalCode << "|" << c.country << "|"
-          << c.notes << "|" << c.title << "\n";
-    return s.str();
+        s += cardLine(c) + "\n";
+    return s;
 }
 
 std::string importFile(const TableDir& dir, const std::string& file, ImportSummary& summary, bool dryRun = false)
@@ -97,6 +113,150 @@ TEST(ExportImport, EveryFormatGivesTheSameCardsAndEntriesBack)
         EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
         EXPECT_EQ(cardsOf(target), cardsOf(source));
         EXPECT_EQ(target.telsText(), source.telsText());
+    }
+}
+
+// Cards as the card dialog could store them, drawn from the characters each format
+// must escape, quote, encode or guard: ; , \\ : quotes, formula marks, apostrophes,
+// non-ASCII, tabs and line breaks in Notes, URI prefixes on numbers, values at full width.
+class CardGenerator {
+public:
+    explicit CardGenerator(unsigned seed) : random_(seed) {}
+
+    void fill(TableDir& dir, int count)
+    {
+        std::vector<CardRow> cards;
+        std::vector<TelRow> tels;
+        for (int no = 1; no <= count; ++no) {
+            CardRow c;
+            c.cardNo = no;
+            std::string* const texts[] = {&c.firstName, &c.surname, &c.company, &c.tel, &c.address, &c.city,
+                                          &c.province, &c.postalCode, &c.country, &c.notes, &c.title};
+            for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field) {
+                std::string& text = *texts[field - schema::cfFirstName];
+                if (field != schema::cfTel && (field == schema::cfFirstName || chance(3, 4)))
+                    text = cardsteps::raiseFirstLetter(
+                        value(static_cast<std::size_t>(schema::cardsFieldWidth(field)), field == schema::cfNotes));
+            }
+            const int entries = static_cast<int>(below(5));
+            const int chosen = entries > 0 ? static_cast<int>(below(static_cast<unsigned>(entries))) : -1;
+            std::set<std::string> taken;
+            for (int e = 0; e < entries; ++e) {
+                TelRow t;
+                t.entryNo = static_cast<std::int16_t>(e + 1);
+                t.cardNo = no;
+                t.kind = std::string(1, "vfeo"[below(4)]);
+                do
+                    t.number = number();
+                while (!taken.insert(t.kind + t.number).second);
+                t.description = description();
+                t.isDefault = e == chosen ? "Y" : "N";
+                if (e == chosen)
+                    c.tel = cardsteps::raiseFirstLetter(t.number);
+                tels.push_back(std::move(t));
+            }
+            cards.push_back(std::move(c));
+        }
+        dir.addCards(cards);
+        dir.addTels(tels);
+    }
+
+private:
+    unsigned below(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random_); }
+    bool chance(unsigned in, unsigned of) { return below(of) < in; }
+    const char* pick(std::initializer_list<const char*> pool) { return pool.begin()[below(static_cast<unsigned>(pool.size()))]; }
+
+    // One character: a letter, a digit, a mark a format treats specially, or a non-ASCII one.
+    std::string character(bool multiLine)
+    {
+        switch (below(multiLine ? 5 : 4)) {
+        case 0: return std::string(1, static_cast<char>('a' + below(26)));
+        case 1: return std::string(1, static_cast<char>('0' + below(10)));
+        case 2: return pick({";", ",", "\\", ":", "\"", "=", "'", "+", "-", "@", " ", "#", "^", "%", "&", "<", "/"});
+        case 3: return pick({"é", "ß", "Ł", "ö", "東", "€", "—", "😀", "Ω"});
+        default: return pick({"\n", "\t", "\n\n"});
+        }
+    }
+
+    // No blank at either end: the card dialog's edits keep them, but none of the
+    // formats is asked to.
+    std::string value(std::size_t width, bool multiLine = false)
+    {
+        std::string text;
+        std::size_t length = chance(1, 4) ? width : 1 + below(static_cast<unsigned>(width));
+        if (chance(1, 3)) {
+            text = pick({"=", "+", "-", "@", "'", "''", "=HYPERLINK(\"x\")", "tel:", "sip:", "mailto:", "\\"});
+            length -= std::min(length - 1, characterCount(text));
+        }
+        for (std::size_t i = text.empty() ? 0 : 1; i < length; ++i) {
+            std::string c = character(multiLine);
+            if (characterCount(text + c) > width)
+                c = "x";
+            text += c;
+        }
+        while (characterCount(text) > width)
+            text.pop_back();
+        if (text.front() == ' ' || text.front() == '\n' || text.front() == '\t')
+            text.front() = 'x';
+        if (text.back() == ' ' || text.back() == '\n' || text.back() == '\t')
+            text.back() = 'x';
+        return text;
+    }
+
+    std::string number()
+    {
+        const std::string prefix = pick({"", "", "", "tel:", "TEL:", "sip:", "mailto:", "+49 ", "'", "="});
+        return prefix + value(static_cast<std::size_t>(TTelNo::numberWidth) - prefix.size());
+    }
+
+    std::string description()
+    {
+        if (chance(1, 2))
+            return pick({"", "Home", "Work", "Cell", "Work Cell", "Pager", "Büro", "Mobile"});
+        return value(static_cast<std::size_t>(TTelNo::descriptionWidth));
+    }
+
+    static std::size_t characterCount(const std::string& text)
+    {
+        return static_cast<std::size_t>(
+            std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(ExportImport, GeneratedCardsComeBackFieldForFieldInEveryFormat)
+{
+    TableDir source;
+    CardGenerator(20261222).fill(source, 400);
+    for (const ExportFormat format : {ExportFormat::vcard4, ExportFormat::vcard3, ExportFormat::vcard21, ExportFormat::csv}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string file = source.dir + "/out";
+        ExportSummary exported;
+        std::string error;
+        ASSERT_EQ(exportTables(source.cardsPath, format, file, exported, error), stOk) << error;
+        TableDir target;
+        ImportSummary imported;
+        const std::string report = importFile(target, file, imported);
+        EXPECT_EQ(imported.imported, 400);
+        std::istringstream reportLines(report);
+        for (std::string line; std::getline(reportLines, line);)
+            EXPECT_NE(line.find("no telephone number or e-mail address"), std::string::npos) << line;
+        const std::vector<CardRow> want = source.cards(), got = target.cards();
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const auto fields = [](const CardRow& c) {
+                return std::vector<std::string>{std::to_string(c.cardNo), c.firstName, c.surname, c.company, c.tel,
+                                                c.address, c.city, c.province, c.postalCode, c.country, c.notes, c.title};
+            };
+            const std::vector<std::string> w = fields(want[i]), g = fields(got[i]);
+            for (std::size_t f = 0; f < w.size(); ++f)
+                EXPECT_EQ(g[f], w[f]) << "card " << want[i].cardNo << ", field " << f + 1;
+        }
+        const std::vector<TelRow> wantTels = source.tels(), gotTels = target.tels();
+        ASSERT_EQ(gotTels.size(), wantTels.size());
+        for (std::size_t i = 0; i < wantTels.size(); ++i)
+            EXPECT_EQ(telLine(gotTels[i]), telLine(wantTels[i]));
     }
 }
 
