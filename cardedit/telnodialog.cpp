@@ -45,8 +45,7 @@ void TTelNoDialog::cmOk()
         return;
     }
 
-    // Taken whole: the edits stop typing at the fields' widths, and a value that came
-    // in longer is refused by the store when it is written, never cut here.
+    // Taken whole: the edits hold the fields' widths however the text came in.
     TTelNo copy(*entry);
     copy.number = number;
     copy.description = descriptionEdit.getText();

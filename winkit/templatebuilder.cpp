@@ -276,8 +276,7 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
             auto* e = new QLineEdit(client);
             e->setText(c.text);
             e->setReadOnly(c.has("readonly"));
-            if (limit > 0)
-                e->setValidator(new CharLimitValidator(e, limit));
+            limitLineEdit(e, limit);
             w = e;
         }
         w->setAccessibleName(fieldName);

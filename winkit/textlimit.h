@@ -10,9 +10,12 @@ class QLineEdit;
 namespace wk {
 
 int characterCount(const QString& text);
+// The first count characters of text: a character outside the basic plane is never split.
+QString leftCharacters(const QString& text, int count);
 
-// Refuses typing or pasting that would take a line edit past its limit; text set by
-// the program is not cut, and a longer text may still be shortened.
+// Holds a line edit to its limit however the text comes: of typed or pasted text only
+// what fits goes in, at the cursor; a whole text set at once (by the program or an
+// assistive tool) keeps its first characters.
 class CharLimitValidator : public QValidator {
     Q_OBJECT
 public:
@@ -23,11 +26,15 @@ public:
 private:
     QLineEdit* edit_;
     int limit_;
-    int lastCount_;   // characters of the text before the change being validated
+    QString last_;   // the text before the change being validated
 };
 
+// Gives a line edit its limit, cutting what it holds already.
+void limitLineEdit(QLineEdit* edit, int limit);
+
 // A multi-line edit: Tab moves the focus, Enter starts a new line only when asked to
-// (otherwise it reaches the dialog's default button), and typing stops at the limit.
+// (otherwise it reaches the dialog's default button), and the limit holds however the
+// text comes: typing stops at it, and of anything else put in only what fits stays.
 class MultiLineEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -40,8 +47,12 @@ protected:
 
 private:
     int room() const;   // characters that may still be added in place of the selection
+    void keepToLimit();
     int limit_;
     bool wantReturn_;
+    int changeFrom_ = 0;     // where the last change to the text began
+    int changeLength_ = 0;   // and how much it put in
+    bool trimming_ = false;
 };
 
 }  // namespace wk

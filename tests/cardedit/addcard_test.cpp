@@ -186,6 +186,32 @@ TEST_F(AddCardTest, FieldsHoldTheirWidthInCharacters)
     EXPECT_EQ(tables.telsText(), "1/9 " + full.tel + " v " + repeat("ü", 15) + " Y");
 }
 
+// An assistive tool's text is held to each field's width as typing is: OK stores what
+// the edits show and no field is refused.
+TEST_F(AddCardTest, TextFromAnAssistiveToolIsHeldToTheFieldWidths)
+{
+    const int result = runCardDialog(0, [&](TCardDialog& d) {
+        setByTool(d, TCardDialog::idFirstName, std::string(35, 'a'));
+        setByTool(d, TCardDialog::idNotes, std::string(240, 'n'));
+        platform.scriptNextModal([](wk::Dialog& t) {
+            setByTool(t, TTelNoDialog::idNumber, std::string(30, '5'));
+            setByTool(t, TTelNoDialog::idDescription, std::string(20, 'd'));
+            click(t, wk::idOk);
+        });
+        click(d, TCardDialog::idAddEntry);
+        select(d, 0);
+        click(d, TCardDialog::idDefaultEntry);
+        click(d, wk::idOk);
+    });
+    EXPECT_EQ(result, wk::idOk);
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes[0].text;
+    const auto cards = tables.cards();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].firstName, "A" + std::string(29, 'a'));
+    EXPECT_EQ(cards[0].notes, "N" + std::string(224, 'n'));
+    EXPECT_EQ(tables.telsText(), "1/1 " + std::string(25, '5') + " v " + std::string(15, 'd') + " Y");
+}
+
 // Another program takes the number that OK has just drawn: the insert is refused and
 // reported, the dialog stays open, and the next OK draws a new number and writes one
 // card. The first OK is held between drawing and inserting by a field the store refuses

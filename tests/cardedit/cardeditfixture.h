@@ -15,6 +15,7 @@
 #include "winkit/scriptedplatform.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -103,6 +104,14 @@ inline void typeInto(wk::Dialog& d, int id, const std::string& text)
         p->clear();
     w->setFocus();
     typeText(w, text);
+}
+
+// Sets an edit's whole text as an assistive tool does, through its accessible interface.
+inline void setByTool(wk::Dialog& d, int id, const std::string& text)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(d.control(id));
+    ASSERT_NE(iface, nullptr) << "no accessible control " << id;
+    iface->setText(QAccessible::Value, QString::fromStdString(text));
 }
 
 // What the user does in the telephone number dialog: types what is given (nullptr

@@ -168,15 +168,14 @@ TEST_F(BuilderTest, EditLimitsCountCharactersNotUtf16Units)
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(wk::characterCount(edit->text()), 24);
 
-    // A longer text set by the program is kept whole; typing cannot lengthen it, but
-    // deleting can shorten it.
+    // A longer text set by the program is cut to the limit too.
     d.setControlText(101, std::string(30, 'a'));
-    EXPECT_EQ(d.controlText(101), std::string(30, 'a'));
+    EXPECT_EQ(d.controlText(101), std::string(25, 'a'));
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, "b");
-    EXPECT_EQ(d.controlText(101), std::string(30, 'a'));
+    EXPECT_EQ(d.controlText(101), std::string(25, 'a'));
     QTest::keyClick(edit, Qt::Key_Backspace);
-    EXPECT_EQ(d.controlText(101), std::string(29, 'a'));
+    EXPECT_EQ(d.controlText(101), std::string(24, 'a'));
 
     // The multi-line edit: Enter makes a line (one character), the limit holds.
     auto* notes = d.controlAs<QPlainTextEdit>(102);

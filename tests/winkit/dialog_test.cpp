@@ -198,7 +198,7 @@ TEST_F(DialogTest, TimerStartsTicksAndStops)
 TEST_F(DialogTest, TextsOfEditsButtonsAndCaptionAreUtf8)
 {
     Dialog d(nullptr, "WKTEST_DLG");
-    const std::string text = "Zoë Ångström 📞";
+    const std::string text = "Zoë Ång 📞";   // within the notes edit's ten characters
     for (int id : {101, 102, 103, 170}) {
         d.setControlText(id, text);
         EXPECT_EQ(d.controlText(id), text) << id;
