@@ -304,8 +304,9 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
         return b;
     }
     if (kind == QLatin1String("radio")) {
+        // Auto-exclusive as radio buttons are, or an assistive tool takes it for a check
+        // box; its group of the template, not its siblings, decides what it unchecks.
         auto* b = new QRadioButton(c.text, client);
-        b->setAutoExclusive(false);
         b->setAccessibleName(withoutMnemonic(c.text).trimmed());
         QObject::connect(b, &QAbstractButton::clicked, d, [d, id] {
             if (d->commands_.count(id))

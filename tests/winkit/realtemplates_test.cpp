@@ -3,7 +3,9 @@
 #include "winkitfixture.h"
 
 #include "winkit/dialog.h"
+#include "winkit/textlimit.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QPixmap>
 
@@ -38,6 +40,38 @@ TEST_F(RealTemplatesTest, EveryCompiledInTemplateBuildsEveryControl)
             d.hide();
         }
     }
+}
+
+// What an assistive tool meets in every dialog: an edit keeps its limit against a text
+// the tool sets, and a radio button is one.
+TEST_F(RealTemplatesTest, EveryEditKeepsItsLimitAndEveryRadioIsARadioOnTheBus)
+{
+    const QStringList files = QDir(QStringLiteral(":/dialogs")).entryList({"*.json"});
+    ASSERT_FALSE(files.isEmpty());
+    int edits = 0, radios = 0;
+    for (const QString& file : files) {
+        const QString name = file.chopped(5);
+        SCOPED_TRACE(name.toStdString());
+        const auto t = wk::findDialogTemplate(name);
+        ASSERT_NE(t, nullptr);
+        wk::Dialog d(nullptr, name.toLatin1().constData());
+        for (const wk::ControlTemplate& c : t->controls) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(d.control(c.id));
+            const int limit = c.extra.value(QLatin1String("limit")).toInt(0);
+            if (c.kind == QLatin1String("edit") && limit > 0) {
+                ++edits;
+                ASSERT_NE(iface, nullptr) << c.id;
+                iface->setText(QAccessible::Value, QString(limit + 5, QLatin1Char('x')));
+                EXPECT_EQ(wk::characterCount(iface->text(QAccessible::Value)), limit) << "edit " << c.id;
+            } else if (c.kind == QLatin1String("radio")) {
+                ++radios;
+                ASSERT_NE(iface, nullptr) << c.id;
+                EXPECT_EQ(iface->role(), QAccessible::RadioButton) << "radio " << c.id;
+            }
+        }
+    }
+    EXPECT_GE(edits, 13);
+    EXPECT_GE(radios, 7);
 }
 
 }  // namespace
