@@ -116,6 +116,15 @@ void TCardDialog::CmOk()
         texts[field - schema::cfFirstName] = edit ? edit->getText() : defaultNumber();
     }
 
+    // A value the store would refuse stops OK before anything is written, so that a card
+    // is never stored without one of its fields.
+    BRecord probe(cardsCursor);
+    if (!DialogCheckError(probe.status))
+        return;
+    for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field)
+        if (!DialogCheckError(probe.putField(field, std::string_view(texts[field - schema::cfFirstName]))))
+            return;
+
     // After a late failure the card is in the table already: find it again by its
     // number and update it, so that a second OK never adds it (or its entries) twice.
     const StatusCheck check = dialogCheck();

@@ -212,35 +212,63 @@ TEST_F(AddCardTest, TextFromAnAssistiveToolIsHeldToTheFieldWidths)
     EXPECT_EQ(tables.telsText(), "1/1 " + std::string(25, '5') + " v " + std::string(15, 'd') + " Y");
 }
 
-// Another program takes the number that OK has just drawn: the insert is refused and
-// reported, the dialog stays open, and the next OK draws a new number and writes one
-// card. The first OK is held between drawing and inserting by a field the store refuses
-// (a text past its width, set by program: a person cannot type it); its report is the
-// moment at which the other program inserts.
-TEST_F(AddCardTest, InsertRefusedForATakenNumberIsReportedAndTheNextOkDrawsAgain)
+// A value the store refuses (a First Name past its width, with the edit's limit taken
+// off) stops OK before anything is written: one report, the dialog open with the text.
+TEST_F(AddCardTest, AFieldTheStoreRefusesLeavesTheDialogOpenWithNothingWritten)
+{
+    tables.addCards({cardRow(1, "Bob")});
+    const int result = runCardDialog(0, [&](TCardDialog& d) {
+        auto* first = d.controlAs<QLineEdit>(TCardDialog::idFirstName);
+        first->setValidator(nullptr);
+        first->setText(QString(35, 'a'));
+        addEntry(d, "555", nullptr, 'v');
+        select(d, 0);
+        click(d, TCardDialog::idDefaultEntry);
+        click(d, wk::idOk);
+        EXPECT_FALSE(d.hasEnded());
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(platform.boxes[0].text, engine->getErrorMessage(stTextTooLong));
+        EXPECT_EQ(tables.cardsText(), "1 Bob ");
+        EXPECT_EQ(tables.telsText(), "");
+        EXPECT_EQ(d.controlText(TCardDialog::idFirstName), std::string(35, 'a'));
+
+        platform.clearRecords();
+        first->setText("Anna");
+        click(d, wk::idOk);
+        EXPECT_TRUE(platform.boxes.empty());
+    });
+    EXPECT_EQ(result, wk::idOk);
+    EXPECT_EQ(tables.cardsText(), "1 Bob  | 2 Anna ");
+    EXPECT_EQ(tables.telsText(), "1/2 555 v  Y");
+}
+
+// The store refuses the insert (a rule another program put on the table turns number 3
+// away): the refusal is reported, the dialog stays open with nothing written, and the
+// next OK, after the other program has taken number 3, draws a new number and writes one
+// card.
+TEST_F(AddCardTest, AnInsertTheStoreRefusesIsReportedAndTheNextOkDrawsAgain)
 {
     tables.addCards({cardRow(1, "Bob"), cardRow(2, "Cleo")});
-    bool tookNumber = false;
+    ASSERT_EQ(sqlite3Tool(tables.cardsPath, "CREATE TRIGGER taken BEFORE INSERT ON CARDS WHEN NEW.CardNo = 3 "
+                                            "BEGIN SELECT RAISE(ABORT, 'taken'); END;"),
+              0);
     const int result = runCardDialog(0, [&](TCardDialog& d) {
         typeInto(d, TCardDialog::idFirstName, "Anna");
         addEntry(d, "555-0101", nullptr, 'v');
         select(d, 0);
         click(d, TCardDialog::idDefaultEntry);
-        d.setControlText(TCardDialog::idTitle, std::string(31, 't'));
 
         platform.onBox = [&](const std::string&) {
-            if (tookNumber)
-                return;
-            tookNumber = true;
-            EXPECT_EQ(sqlite3Tool(tables.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) VALUES (3, 'Other');"), 0);
+            EXPECT_EQ(sqlite3Tool(tables.cardsPath, "DROP TRIGGER taken; "
+                                                    "INSERT INTO CARDS (CardNo, FirstName) VALUES (3, 'Other');"),
+                      0);
         };
         click(d, wk::idOk);
         platform.onBox = nullptr;
         EXPECT_FALSE(d.hasEnded());
-        ASSERT_EQ(platform.boxes.size(), 2u);
-        EXPECT_EQ(platform.boxes[0].caption, "Engine error: ");   // the title that does not fit
-        EXPECT_EQ(platform.boxes[1].caption, "Engine error: ");   // the insert of number 3
-        EXPECT_EQ(platform.boxes[1].text, engine->getErrorMessage(stKeyViolation));
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(platform.boxes[0].caption, "Engine error: ");
+        EXPECT_EQ(platform.boxes[0].text, engine->getErrorMessage(stRuleViolation));
         EXPECT_EQ(tables.telsText(), "");
 
         platform.clearRecords();
