@@ -37,6 +37,7 @@
 //   { "name": "MAINWIN_MENU", "items": [ { "text": "&File", "items": [ { "text": "E&xit", "id": 310 } ] },
 //       { "text": "&Help", "right": true, "items": [ { "text": "&Index", "id": 600 },
 //         { "separator": true }, { "text": "&About", "id": 602 } ] } ] }
+// A menu marked "right" and those after it stand at the right-hand end of the bar.
 #pragma once
 
 #include <QJsonObject>

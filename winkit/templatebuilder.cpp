@@ -5,6 +5,7 @@
 #include "winkit/dialogunits.h"
 #include "winkit/dlgtemplate.h"
 #include "winkit/listbox.h"
+#include "winkit/menubarstyle.h"
 #include "winkit/mnemonicfilter.h"
 #include "winkit/pictures.h"
 #include "winkit/shadepanel.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <functional>
@@ -209,24 +211,29 @@ int TemplateBuilder::buildMenu()
     auto* bar = new QMenuBar(&dialog_);
     bar->setNativeMenuBar(false);
     bar->setObjectName(QStringLiteral("menubar"));
-    QMenuBar* rightBar = nullptr;
+    bar->setStyle(new MenuBarStyle(bar));
     Dialog* d = &dialog_;
     const std::function<void(int)> dispatch = [d](int id) { d->dispatchCommand(id); };
+    bool right = false;
     for (const QJsonValue& v : menu.value(QLatin1String("items")).toArray()) {
         const QJsonObject item = v.toObject();
-        if (item.value(QLatin1String("right")).toBool()) {
-            // The right-hand end of the bar: a second bar in its corner.
-            if (!rightBar) {
-                rightBar = new QMenuBar(bar);
-                rightBar->setNativeMenuBar(false);
-                rightBar->setObjectName(QStringLiteral("rightmenubar"));
-                bar->setCornerWidget(rightBar, Qt::TopRightCorner);
-            }
-            rightBar->addMenu(::wk::buildMenu(rightBar, item, dialog_, dispatch));
-        } else {
-            bar->addMenu(::wk::buildMenu(bar, item, dialog_, dispatch));
+        if (item.value(QLatin1String("right")).toBool() && !right) {
+            right = true;
+            bar->addSeparator();   // the menus after it stand at the right-hand end
         }
+        bar->addMenu(::wk::buildMenu(bar, item, dialog_, dispatch));
     }
+    // F10 opens the first menu, as on the desktops, since Alt and a menu's letter may
+    // belong to a button of the window.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &dialog_);
+    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+        for (QAction* title : bar->actions()) {
+            if (title->menu() && title->isVisible() && title->isEnabled()) {
+                bar->setActiveAction(title);
+                return;
+            }
+        }
+    });
     dialog_.menuBar_ = bar;
     new MnemonicFilter(&dialog_);
     const int height = bar->sizeHint().height();

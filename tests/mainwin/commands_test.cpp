@@ -1,6 +1,7 @@
 // Print, Help, Index, About and Exit, reached through their buttons and menu items.
 #include "tests/mainwin/windowfixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
@@ -112,11 +113,27 @@ TEST_F(CommandsTest, WindowFrameAndMenuBar)
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->windowTitle(), "Ringlore v2.0");
     EXPECT_FALSE(window->windowIcon().isNull());
-    // Help sits at the right-hand end, apart from File.
-    auto* right = window->findChild<QMenuBar*>(QStringLiteral("rightmenubar"));
-    ASSERT_NE(right, nullptr);
-    ASSERT_EQ(right->actions().size(), 1);
-    EXPECT_EQ(right->actions()[0]->text(), "&Help");
+    // File and Help are menus of the one bar, which a screen reader reads whole; Help
+    // sits at its right-hand end.
+    QMenuBar* bar = window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    QAction* help = nullptr;
+    for (QAction* a : bar->actions()) {
+        if (a->menu())
+            titles << a->text();
+        if (a->text() == "&Help")
+            help = a;
+    }
+    EXPECT_EQ(titles, QStringList({"&File", "&Help"}));
+    ASSERT_NE(help, nullptr);
+    EXPECT_GT(bar->actionGeometry(help).left(), bar->width() / 2);
+    QAccessibleInterface* barIface = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(barIface, nullptr);
+    QStringList items;
+    for (int i = 0; i < barIface->childCount(); ++i)
+        items << barIface->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(items.contains("Help")) << items.join(", ").toStdString();
     // "A" is the default button, so Enter presses it.
     auto* a = window->controlAs<QPushButton>(TCardsWindow::idLetterA);
     ASSERT_NE(a, nullptr);

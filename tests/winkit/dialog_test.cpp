@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -35,11 +34,6 @@ TEST_F(DialogTest, ButtonsAndMenuItemsReachResponsesByIdentifier)
     exit->trigger();
     about->trigger();
     EXPECT_EQ(ran, (std::vector<int>{170, 310, 602}));
-    // Help sits at the right-hand end: in the bar's corner.
-    auto* corner = qobject_cast<QMenuBar*>(d.menuBar()->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(corner, nullptr);
-    ASSERT_EQ(corner->actions().size(), 1);
-    EXPECT_EQ(corner->actions()[0]->text(), "&Help");
 }
 
 TEST_F(DialogTest, CheckBoxAndListBoxNotify)
