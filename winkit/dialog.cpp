@@ -259,7 +259,9 @@ void Dialog::setChecked(int id, bool checked)
     const bool exclusive = group && group->exclusive();
     if (exclusive && !checked)
         group->setExclusive(false);
+    b->setProperty("wkQuiet", true);   // the program's change does not notify
     b->setChecked(checked);
+    b->setProperty("wkQuiet", false);
     if (exclusive && !checked)
         group->setExclusive(true);
 }

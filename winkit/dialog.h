@@ -53,10 +53,11 @@ public:
     // Responses. A command response runs when the button (or menu item) with that
     // identifier is pressed; binding 1 or 2 replaces cmOk / cmCancel.
     void onCommand(int id, std::function<void()> response);
-    // Notifications of the list box or drop-down list with that identifier, and clicks
-    // of a check box. A check box click arrives as selChange; a list box sends selChange
-    // and dblClick only with the "notify" style, setFocus and killFocus always. Changes
-    // made by the program (ListBox calls, setSelectedIndex) do not notify.
+    // Notifications of the list box or drop-down list with that identifier, and changes
+    // of a check box. A check box ticked or unticked by the user (click, key or an
+    // assistive tool) arrives as selChange; a list box sends selChange and dblClick only
+    // with the "notify" style, setFocus and killFocus always. Changes made by the
+    // program (ListBox calls, setSelectedIndex, setChecked) do not notify.
     void onNotify(int id, std::function<void(Notification)> response);
     // The timer message (any timer of this window).
     void onTimer(std::function<void()> response);

@@ -324,7 +324,10 @@ QWidget* TemplateBuilder::buildControl(QWidget* client, const ControlTemplate& c
     if (kind == QLatin1String("check")) {
         auto* b = new QCheckBox(c.text, client);
         b->setAccessibleName(withoutMnemonic(c.text).trimmed());
-        QObject::connect(b, &QAbstractButton::clicked, d, [d, id] {
+        // Every change but the program's own: a click, a key, an assistive tool's toggle.
+        QObject::connect(b, &QAbstractButton::toggled, d, [d, b, id] {
+            if (b->property("wkQuiet").toBool())
+                return;
             d->dispatchNotify(id, Notification::selChange);
             if (d->commands_.count(id))
                 d->dispatchCommand(id);

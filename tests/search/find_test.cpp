@@ -3,6 +3,8 @@
 #include "search/finddialog.h"
 #include "tests/search/searchfixture.h"
 
+#include <QAccessible>
+
 namespace {
 
 using Find = TFindDialog;
@@ -78,6 +80,33 @@ TEST_F(FindTest, FirstOpeningBrowsesAllWithTheQueryControlsEmptyAndDisabled)
     ASSERT_EQ(platform.helpCalls.size(), 1u);
     EXPECT_EQ(platform.helpCalls[0].context, 1004);
     EXPECT_TRUE(window->timerRunning(TCardsWindow::refreshTimerId));
+}
+
+// An assistive tool ticks and unticks the box through its Toggle action: the query
+// controls follow as they do for a click.
+TEST_F(FindTest, BrowseAllToggledByAnAssistiveToolSwitchesTheQueryControls)
+{
+    bool ran = false;
+    find([&](wk::Dialog& d) {
+        ran = true;
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(d.control(Find::idBrowseAll));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->actionInterface(), nullptr);
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_FALSE(d.isChecked(Find::idBrowseAll));
+        for (int id : {Find::idField, Find::idOperation, Find::idExample})
+            EXPECT_TRUE(d.isControlEnabled(id)) << id;
+        d.controlAs<QComboBox>(Find::idField)->setCurrentIndex(1);
+        d.setControlText(Find::idExample, "smith");
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(d.isChecked(Find::idBrowseAll));
+        for (int id : {Find::idField, Find::idOperation, Find::idExample})
+            EXPECT_FALSE(d.isControlEnabled(id)) << id;
+        EXPECT_EQ(d.selectedIndex(Find::idField), -1);
+        EXPECT_EQ(d.controlText(Find::idExample), "");
+        clickButton(d, 2);
+    });
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(FindTest, AnAcceptedQueryIsShownAgainInLowerCase)

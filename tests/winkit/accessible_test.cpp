@@ -104,4 +104,22 @@ TEST_F(AccessibleTest, EveryMenuOfTheBarIsReachedWithHelpAtTheRightEnd)
     d.hide();
 }
 
+TEST_F(AccessibleTest, ACheckBoxToggledByAnAssistiveToolNotifiesAsAClickDoes)
+{
+    Dialog d(nullptr, "WKTEST_DLG");
+    int notes = 0;
+    d.onNotify(120, [&](wk::Notification n) { notes += n == wk::Notification::selChange; });
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(d.control(120));
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(d.isChecked(120));
+    EXPECT_EQ(notes, 1);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(d.isChecked(120));
+    EXPECT_EQ(notes, 2);
+    d.setChecked(120, true);   // the program's own change does not notify
+    EXPECT_EQ(notes, 2);
+}
+
 }  // namespace
