@@ -41,6 +41,8 @@ public:
     void CmHelpIndex();
     void CmAbout();
     void CmExit();
+    // Moving cards in and out (mainwin/printcommand.cpp, mainwin/transfercommands.cpp).
+    void CmPrintCardList();
     // Searching responses (mainwin/searchcommands.cpp).
     void HandleLetter(char letter);
     void HandleNext();
@@ -85,6 +87,7 @@ public:
         idNotes = 114, idTotalCards = 115, idTotalHits = 116, idLetterA = 120, idLetterZ = 145,
         idAdd = 150, idEdit = 151, idDelete = 152, idPrint = 153, idFind = 154, idPrev = 155,
         idNext = 156, idHelp = 159, idExit = 160, idTelBook = 201,
+        cmFileImport = 303, cmFileExport = 304, cmFilePrintList = 305,
         cmFileExit = 310, cmHelpIndex = 600, cmHelpAbout = 602, refreshTimerId = 1,
         refreshPeriodMs = 1000,
     };

@@ -16,6 +16,7 @@ void TCardsWindow::bindResponses()
     onCommand(idTelBook, [this] { HandleTelBook(); });
     onCommand(idHelp, [this] { CmHelp(); });
     onCommand(idExit, [this] { CmExit(); });
+    onCommand(cmFilePrintList, [this] { CmPrintCardList(); });
     onCommand(cmFileExit, [this] { CmExit(); });
     onCommand(cmHelpIndex, [this] { CmHelpIndex(); });
     onCommand(cmHelpAbout, [this] { CmAbout(); });

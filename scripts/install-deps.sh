@@ -7,6 +7,7 @@ packages=(build-essential cmake g++ pkg-config
           libsqlite3-dev sqlite3
           libgtest-dev libgmock-dev googletest
           xvfb xauth fonts-dejavu-core
+          poppler-utils   # pdftotext: the printing tests read their PDF back
           abook)   # abook: the conversion the exchange benchmark compares with
 
 missing=()

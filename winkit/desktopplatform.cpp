@@ -4,6 +4,7 @@
 #include "winkit/helpviewer.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -94,6 +95,23 @@ int DesktopPlatform::runModal(Dialog& dialog)
     if (dialog.parentWidget())
         dialog.setWindowModality(Qt::WindowModal);
     return dialog.exec();
+}
+
+std::string DesktopPlatform::openFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                                          const std::string& filter)
+{
+    return QFileDialog::getOpenFileName(owner ? owner->window() : nullptr, QString::fromStdString(caption),
+                                        QString::fromStdString(directory), QString::fromStdString(filter))
+        .toStdString();
+}
+
+// The dialog asks before a file is replaced.
+std::string DesktopPlatform::saveFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                                          const std::string& filter)
+{
+    return QFileDialog::getSaveFileName(owner ? owner->window() : nullptr, QString::fromStdString(caption),
+                                        QString::fromStdString(directory), QString::fromStdString(filter))
+        .toStdString();
 }
 
 }  // namespace wk

@@ -14,6 +14,16 @@ public:
     bool keyDown(Key key) override;
     void help(QWidget* owner, HelpCommand command, int context) override;
     int runModal(Dialog& dialog) override;
+    std::string openFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                             const std::string& filter) override;
+    std::string saveFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                             const std::string& filter) override;
+    // The progress dialog, the print dialog and the multiple-file dialog (desktoptransfer.cpp).
+    std::unique_ptr<Progress> beginProgress(QWidget* owner, const std::string& caption,
+                                            const std::string& text) override;
+    bool print(QWidget* owner, const std::string& caption, const PrintJob& job) override;
+    std::vector<std::string> openFileNames(QWidget* owner, const std::string& caption, const std::string& directory,
+                                           const std::string& filter) override;
 };
 
 }  // namespace wk

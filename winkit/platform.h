@@ -3,8 +3,13 @@
 // can record and answer what a person would see (see scriptedplatform.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+class QPrinter;
 class QWidget;
 
 namespace wk {
@@ -20,6 +25,17 @@ enum class HelpCommand { index, context };
 
 inline constexpr const char* helpFileName = "RINGLORE.HLP";
 
+// A piece of work the user watches and may stop, shown once it lasts longer than a moment.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // done of total steps so far; false once the user has asked to stop.
+    virtual bool step(std::int64_t done, std::int64_t total) = 0;
+};
+
+// Paints the document on the printer the user chose; false when it could not or was stopped.
+using PrintJob = std::function<bool(QPrinter& printer)>;
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -29,10 +45,28 @@ public:
     virtual void beep() = 0;
     // Whether the key is held down at this moment.
     virtual bool keyDown(Key key) = 0;
+    // Progress of a long piece of work, with a Cancel button; it goes when released.
+    virtual std::unique_ptr<Progress> beginProgress(QWidget* owner, const std::string& caption,
+                                                    const std::string& text) = 0;
+    // The print dialog (a printer or a PDF file); unless the user cancels, runs job on the
+    // chosen printer. Returns what job returned, false when cancelled.
+    virtual bool print(QWidget* owner, const std::string& caption, const PrintJob& job) = 0;
+    // Asks for one or more existing files to open; filter as "vCard (*.vcf);;All files (*)".
+    // Returns the chosen paths (UTF-8), none when the user cancelled.
+    virtual std::vector<std::string> openFileNames(QWidget* owner, const std::string& caption,
+                                                   const std::string& directory, const std::string& filter) = 0;
     // Opens the help file at its index or at a context number.
     virtual void help(QWidget* owner, HelpCommand command, int context) = 0;
     // Runs the dialog modally (its setupWindow has run) and returns its result.
     virtual int runModal(Dialog& dialog) = 0;
+    // Asks for a file to open (one that exists) or to save as (new or to be replaced;
+    // the caller decides what replacing means). directory: where the dialog starts, ""
+    // for the current one; filter: "Card files (*.DB *.db);;All files (*)". Returns the
+    // chosen path (UTF-8), "" when the user cancelled.
+    virtual std::string openFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                                     const std::string& filter) = 0;
+    virtual std::string saveFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                                     const std::string& filter) = 0;
 };
 
 // The platform in use; the desktop one unless a test installed another.
@@ -46,5 +80,13 @@ int messageBox(QWidget* owner, const std::string& text, const std::string& capti
 void beep();
 bool keyDown(Key key);
 void help(QWidget* owner, HelpCommand command, int context = 0);
+std::string openFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                         const std::string& filter);
+std::string saveFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                         const std::string& filter);
+std::unique_ptr<Progress> beginProgress(QWidget* owner, const std::string& caption, const std::string& text);
+bool print(QWidget* owner, const std::string& caption, const PrintJob& job);
+std::vector<std::string> openFileNames(QWidget* owner, const std::string& caption, const std::string& directory,
+                                       const std::string& filter);
 
 }  // namespace wk

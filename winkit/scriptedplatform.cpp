@@ -2,6 +2,7 @@
 
 #include "winkit/dialog.h"
 
+#include <QPrinter>
 #include <QWidget>
 
 namespace wk {
@@ -14,6 +15,17 @@ void ScriptedPlatform::answerNextBox(int answer) { answers_.push_back(answer); }
 
 void ScriptedPlatform::scriptNextModal(ModalScript script) { scripts_.push_back(std::move(script)); }
 
+void ScriptedPlatform::answerNextFileDialog(const std::string& path)
+{
+    fileAnswers_.push_back(path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path});
+}
+
+void ScriptedPlatform::answerNextFileDialog(std::vector<std::string> paths) { fileAnswers_.push_back(std::move(paths)); }
+
+void ScriptedPlatform::cancelNextProgressAt(long n) { progressCancels_.push_back(n); }
+
+void ScriptedPlatform::answerNextPrint(const std::string& pdfPath) { printAnswers_.push_back(pdfPath); }
+
 void ScriptedPlatform::clearRecords()
 {
     boxes.clear();
@@ -21,6 +33,9 @@ void ScriptedPlatform::clearRecords()
     helpCalls.clear();
     modalRuns.clear();
     modalResults.clear();
+    fileDialogs.clear();
+    progressRuns.clear();
+    printCalls.clear();
 }
 
 int ScriptedPlatform::messageBox(QWidget* owner, const std::string& text, const std::string& caption,
@@ -65,6 +80,97 @@ int ScriptedPlatform::runModal(Dialog& dialog)
     dialog.hide();
     modalResults[slot] = dialog.endResult();
     return dialog.endResult();
+}
+
+}  // namespace wk
+
+namespace wk {
+
+namespace {
+
+// Writes what it is told into the platform's record, which outlives it.
+class ScriptedProgress : public Progress {
+public:
+    ScriptedProgress(std::vector<ScriptedPlatform::ProgressRun>& runs, long cancelAt)
+        : runs_(runs), slot_(runs.size() - 1), cancelAt_(cancelAt)
+    {
+    }
+
+    bool step(std::int64_t done, std::int64_t total) override
+    {
+        ScriptedPlatform::ProgressRun& run = runs_[slot_];
+        ++run.steps;
+        run.done = done;
+        run.total = total;
+        if (cancelAt_ > 0 && run.steps >= cancelAt_)
+            run.cancelled = true;
+        return !run.cancelled;
+    }
+
+private:
+    std::vector<ScriptedPlatform::ProgressRun>& runs_;
+    std::size_t slot_;
+    long cancelAt_;
+};
+
+}  // namespace
+
+std::string ScriptedPlatform::openFileName(QWidget*, const std::string& caption, const std::string& directory,
+                                           const std::string& filter)
+{
+    const std::vector<std::string> paths = fileDialog(false, caption, directory, filter);
+    return paths.empty() ? std::string() : paths.front();
+}
+
+std::string ScriptedPlatform::saveFileName(QWidget*, const std::string& caption, const std::string& directory,
+                                           const std::string& filter)
+{
+    const std::vector<std::string> paths = fileDialog(true, caption, directory, filter);
+    return paths.empty() ? std::string() : paths.front();
+}
+
+std::vector<std::string> ScriptedPlatform::openFileNames(QWidget*, const std::string& caption,
+                                                         const std::string& directory, const std::string& filter)
+{
+    return fileDialog(false, caption, directory, filter);
+}
+
+std::vector<std::string> ScriptedPlatform::fileDialog(bool save, const std::string& caption,
+                                                      const std::string& directory, const std::string& filter)
+{
+    fileDialogs.push_back(FileDialogCall{save, caption, directory, filter});
+    if (fileAnswers_.empty())
+        return {};
+    std::vector<std::string> paths = std::move(fileAnswers_.front());
+    fileAnswers_.pop_front();
+    return paths;
+}
+
+std::unique_ptr<Progress> ScriptedPlatform::beginProgress(QWidget*, const std::string& caption,
+                                                          const std::string& text)
+{
+    long cancelAt = 0;
+    if (!progressCancels_.empty()) {
+        cancelAt = progressCancels_.front();
+        progressCancels_.pop_front();
+    }
+    progressRuns.push_back(ProgressRun{caption, text});
+    return std::make_unique<ScriptedProgress>(progressRuns, cancelAt);
+}
+
+bool ScriptedPlatform::print(QWidget*, const std::string& caption, const PrintJob& job)
+{
+    printCalls.push_back(caption);
+    if (printAnswers_.empty())
+        return false;
+    const std::string path = std::move(printAnswers_.front());
+    printAnswers_.pop_front();
+    if (path.empty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    return job(printer);
 }
 
 }  // namespace wk

@@ -25,6 +25,16 @@ public:
         int context;
     };
     using ModalScript = std::function<void(Dialog&)>;
+    struct FileDialogCall {
+        bool save;   // a save dialog, else an open one
+        std::string caption, directory, filter;
+    };
+    struct ProgressRun {
+        std::string caption, text;
+        long steps = 0;                 // steps reported
+        std::int64_t done = 0, total = 0;   // the last one
+        bool cancelled = false;         // the script stopped it
+    };
 
     // Installs itself for its lifetime.
     ScriptedPlatform();
@@ -38,6 +48,16 @@ public:
     // ended when the script returns, it is cancelled (result 2). A modal run with no
     // script is cancelled at once. Runs inside a script take the following scripts.
     void scriptNextModal(ModalScript script);
+    // The next file dialog (queued) answers this path; "" is a cancel. Without one, a
+    // file dialog is cancelled. A dialog for several files takes the paths of one answer.
+    void answerNextFileDialog(const std::string& path);
+    void answerNextFileDialog(std::vector<std::string> paths);
+    // The next progress run (queued) is cancelled at its step number n (from 1), as if
+    // the user pressed Cancel; without one, a run goes to its end.
+    void cancelNextProgressAt(long n);
+    // The next print dialog (queued) prints to a PDF file at this path; "" is a cancel.
+    // Without one, the print dialog is cancelled.
+    void answerNextPrint(const std::string& pdfPath);
     // Key state seen by responses.
     bool ctrl = false;
     bool shift = false;
@@ -47,6 +67,9 @@ public:
     std::vector<HelpCall> helpCalls;
     std::vector<std::string> modalRuns;   // resource names, in order of running
     std::vector<int> modalResults;
+    std::vector<FileDialogCall> fileDialogs;
+    std::vector<ProgressRun> progressRuns;
+    std::vector<std::string> printCalls;   // captions of the print dialogs, in order
 
     // Forgets what was recorded (not the queued answers and scripts).
     void clearRecords();
@@ -57,8 +80,23 @@ public:
     bool keyDown(Key key) override { return key == Key::control ? ctrl : shift; }
     void help(QWidget* owner, HelpCommand command, int context) override;
     int runModal(Dialog& dialog) override;
+    std::string openFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                             const std::string& filter) override;
+    std::string saveFileName(QWidget* owner, const std::string& caption, const std::string& directory,
+                             const std::string& filter) override;
+    std::unique_ptr<Progress> beginProgress(QWidget* owner, const std::string& caption,
+                                            const std::string& text) override;
+    bool print(QWidget* owner, const std::string& caption, const PrintJob& job) override;
+    std::vector<std::string> openFileNames(QWidget* owner, const std::string& caption, const std::string& directory,
+                                           const std::string& filter) override;
 
 private:
+    std::vector<std::string> fileDialog(bool save, const std::string& caption, const std::string& directory,
+                                        const std::string& filter);
+
+    std::deque<std::vector<std::string>> fileAnswers_;
+    std::deque<long> progressCancels_;
+    std::deque<std::string> printAnswers_;
     std::deque<int> answers_;
     std::deque<ModalScript> scripts_;
 };

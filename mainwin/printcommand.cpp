@@ -1,0 +1,66 @@
+// Print Card List...: the cards in the order the user chooses, through the print dialog,
+// to a printer or a PDF file.
+#include "mainwin/cardswindow.h"
+
+#include "mainwin/cardlist.h"
+#include "mainwin/cardlistpainter.h"
+#include "winkit/platform.h"
+
+#include <QPrinter>
+
+namespace {
+
+enum : int { idBySurname = 101, idByFirstName = 102, idByCompany = 103, idByCardNo = 104 };
+
+struct OrderChoice {
+    int control;
+    CardListOrder order;
+    const char* words;
+};
+
+constexpr OrderChoice orders[] = {
+    {idBySurname, CardListOrder::surname, "by surname"},
+    {idByFirstName, CardListOrder::firstName, "by first name"},
+    {idByCompany, CardListOrder::company, "by company"},
+    {idByCardNo, CardListOrder::cardNo, "by card number"},
+};
+
+}  // namespace
+
+// The refresh timer keeps running: the list is read once, apart from the window's cursors.
+void TCardsWindow::CmPrintCardList()
+{
+    wk::Dialog choice(this, "PRINTLIST_DLG");
+    choice.setChecked(idBySurname, true);
+    if (choice.execute() != wk::idOk)
+        return;
+    const OrderChoice* chosen = &orders[0];
+    for (const OrderChoice& o : orders)
+        if (choice.isChecked(o.control))
+            chosen = &o;
+
+    std::vector<ListedCard> cards;
+    std::string error;
+    if (readCardList(cardFile, chosen->order, cards, error) != stOk) {
+        wk::messageBox(this, error, "Print Card List", wk::Buttons::ok, wk::Icon::stop);
+        return;
+    }
+    if (cards.empty()) {
+        wk::messageBox(this, "There are no cards to print.", "Print Card List", wk::Buttons::ok,
+                       wk::Icon::exclamation);
+        return;
+    }
+    const std::string heading = "Cards of " + cardFile.cardsPath() + ", " + chosen->words;
+    bool failed = false;
+    wk::print(this, "Print Card List", [&](QPrinter& printer) {
+        printer.setDocName(QStringLiteral("Ringlore card list"));
+        const auto progress = wk::beginProgress(this, "Print Card List", "Printing the cards...");
+        bool stopped = false;
+        const bool done = paintCardList(printer, heading, cards, *progress, stopped);
+        failed = !done && !stopped;
+        return done;
+    });
+    if (failed)
+        wk::messageBox(this, "The card list could not be printed.", "Print Card List", wk::Buttons::ok,
+                       wk::Icon::stop);
+}
