@@ -3,9 +3,9 @@
 // yardstick). Sizes from the arguments, 100,000 cards when none are given. Then one card
 // of many telephone lines beside as many cards of one line.
 #include "tools/tables/create.h"
-#include "tools/tables/export.h"
+#include "transfer/export.h"
 #include "tools/tables/fill.h"
-#include "tools/tables/import.h"
+#include "transfer/import.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,8 +6,8 @@
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
 #include "store/cards/telno.h"
-#include "tools/tables/export.h"
-#include "tools/tables/import.h"
+#include "transfer/export.h"
+#include "transfer/import.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // must not be half taken is not taken at all.
 #include "tests/support/tablefixture.h"
 #include "tests/tools/runtool.h"
-#include "tools/tables/inputfile.h"
+#include "transfer/inputfile.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
-#include "tools/tables/fileerror.h"
-#include "tools/tables/toolsession.h"
+#include "transfer/fileerror.h"
+#include "transfer/session.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -113,7 +113,7 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
         return stBadPath;
     }
 
-    ToolSession session;
+    StoreSession session;
     if (const Retcode rc = session.check(cardsPath, error); rc != stOk)
         return rc;
 

@@ -6,7 +6,7 @@
 #include "store/engine/brecord.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
-#include "tools/tables/fileerror.h"
+#include "transfer/fileerror.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 
 #include "store/bulk/bulkload.h"
 #include "store/cards/tablepath.h"
-#include "tools/tables/fileerror.h"
+#include "transfer/fileerror.h"
 #include "tools/tables/sampledata.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include "store/cards/tablepath.h"
 #include "tools/tables/check.h"
 #include "tools/tables/create.h"
-#include "tools/tables/export.h"
+#include "transfer/export.h"
 #include "tools/tables/fill.h"
-#include "tools/tables/import.h"
+#include "transfer/import.h"
 
 #include <cerrno>
 #include <cstdint>

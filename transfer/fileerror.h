@@ -1,4 +1,5 @@
-// The one form of the table tool's error texts: the file, then what is wrong with it.
+// The one form of the error texts of imports, exports and the table tool: the file, then
+// what is wrong with it.
 #pragma once
 
 #include "store/engine/bstatus.h"

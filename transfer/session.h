@@ -1,13 +1,14 @@
-// The engine and database session a table-tool command works through, opened together.
+// The engine and database session an import or a table-tool command works through, opened
+// together.
 #pragma once
 
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
-#include "tools/tables/fileerror.h"
+#include "transfer/fileerror.h"
 
 #include <string>
 
-struct ToolSession {
+struct StoreSession {
     BEngine engine{bEngineShared};
     BDatabase db{&engine};
 

@@ -1,4 +1,4 @@
-#include "tools/tables/inputfile.h"
+#include "transfer/inputfile.h"
 
 #include <fcntl.h>
 #include <poll.h>

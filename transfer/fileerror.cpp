@@ -1,4 +1,4 @@
-#include "tools/tables/fileerror.h"
+#include "transfer/fileerror.h"
 
 std::string fileError(const std::string& path, Retcode status, const std::string& detail)
 {

@@ -1,4 +1,4 @@
-#include "tools/tables/outputfile.h"
+#include "transfer/outputfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

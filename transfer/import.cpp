@@ -1,4 +1,4 @@
-#include "tools/tables/import.h"
+#include "transfer/import.h"
 
 #include "exchange/cardmapping.h"
 #include "exchange/csvreader.h"
@@ -8,9 +8,9 @@
 #include "store/bulk/bulkload.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/tablepath.h"
-#include "tools/tables/fileerror.h"
-#include "tools/tables/inputfile.h"
-#include "tools/tables/toolsession.h"
+#include "transfer/fileerror.h"
+#include "transfer/inputfile.h"
+#include "transfer/session.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,7 +53,7 @@ bool isVCard(std::string_view bytes)
 // under the lock on the last card that every user drawing a number takes.
 Retcode drawCardNo(const std::string& cardsPath, std::int32_t& cardNo, std::string& error)
 {
-    ToolSession session;
+    StoreSession session;
     if (const Retcode rc = session.check(cardsPath, error); rc != stOk)
         return rc;
     BCursor cursor(&session.db, cardsPath.c_str(), 0, 0);

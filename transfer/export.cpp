@@ -1,12 +1,12 @@
-#include "tools/tables/export.h"
+#include "transfer/export.h"
 
 #include "exchange/contact.h"
 #include "exchange/csvwriter.h"
 #include "exchange/vcardwriter.h"
 #include "store/bulk/bulkread.h"
 #include "store/cards/tablepath.h"
-#include "tools/tables/fileerror.h"
-#include "tools/tables/outputfile.h"
+#include "transfer/fileerror.h"
+#include "transfer/outputfile.h"
 
 #include <algorithm>
 #include <cstdint>
