@@ -1,6 +1,7 @@
 #include "mainwin/cardswindow.h"
 
 #include "errorcheck/errorcheck.h"
+#include "mainwin/recentfiles.h"
 #include "winkit/platform.h"
 
 #include <utility>
@@ -35,6 +36,13 @@ TCardsWindow::~TCardsWindow()
 {
     // No tick may reach a window that is going away.
     killTimer(timerId);
+    closeStore();
+    // The store objects now go in reverse order of declaration: scanCursor, findCursor,
+    // letterAnchor, letterCursor, database, engine.
+}
+
+void TCardsWindow::closeStore()
+{
     if (letterCursor.isOpen) {
         letterCursor.close();
         CheckError(letterCursor.status);
@@ -43,19 +51,27 @@ TCardsWindow::~TCardsWindow()
         CheckError(engine.status);
         engine.close();
     }
-    // The store objects now go in reverse order of declaration: scanCursor, findCursor,
-    // letterAnchor, letterCursor, database, engine.
 }
 
 void TCardsWindow::setupWindow()
 {
     wk::Dialog::setupWindow();
+    showRecentFiles();
+    setUpCardFile();
+}
+
+bool TCardsWindow::setUpCardFile()
+{
+    // Until the tables have opened, a card typed or a search begun could not be kept.
+    storeReady_ = false;
+    enableStoreCommands(false);
     if (!CheckAll())
-        return;
+        return false;
     if (!letterCursor.isOpen) {
         wk::messageBox(this, "cursor isOpen = FALSE", "msg", wk::Buttons::ok, wk::Icon::none);
-        return;
+        return false;
     }
+    enableStoreCommands(true);
     byFirstName->check();
     lastLetter = 'A';
     lastField = 1;
@@ -63,7 +79,7 @@ void TCardsWindow::setupWindow()
     hitPosition = 0;
     if (ShowTotal() > 0)
         showFirstCard();
-    else
+    else if (!cardFileIsNew)
         wk::messageBox(this, "Table is empty", "Ringlore", wk::Buttons::ok, wk::Icon::exclamation);
     searchSpec.fieldNo = -1;
     searchSpec.matchKind = -1;
@@ -75,6 +91,20 @@ void TCardsWindow::setupWindow()
     enableControl(idPrev, false);
     refreshEnabled = true;
     startRefreshTimer();
+    storeReady_ = true;
+    TRecentFiles::add(cardFile.cardsPath());
+    showRecentFiles();
+    return true;
+}
+
+// Everything that reads or writes the tables: what is left usable is the File and Help
+// menus, Print, Help and Exit.
+void TCardsWindow::enableStoreCommands(bool enabled)
+{
+    for (int id = idLetterA; id <= idLetterZ; ++id)
+        enableControl(id, enabled);
+    for (int id : {idAdd, idEdit, idDelete, idFind, idPrev, idNext, idTelBook})
+        enableControl(id, enabled);
 }
 
 // The first card in index order, found by a browse-all search from the start.

@@ -1,6 +1,7 @@
-// The main window: owns the store session on the cards table for the whole run, shows
-// one card at a time with the card count and the position among the find hits, and
-// re-reads the table once a second when another user has changed it.
+// The main window: owns the store session on the open card file (another one can be
+// opened or made from the File menu), shows one card at a time with the card count and
+// the position among the find hits, and re-reads the table once a second when another
+// user has changed it.
 #pragma once
 
 #include "search/searchspec.h"
@@ -43,6 +44,16 @@ public:
     void CmExit();
     // Moving cards in and out (mainwin/printcommand.cpp, mainwin/transfercommands.cpp).
     void CmPrintCardList();
+    // The card files of the File menu (mainwin/cardfilecommands.cpp).
+    void CmNewCardFile();
+    void CmOpenCardFile();
+    void CmRecentFile(int index);
+    // Leaves the open card file for file, set up as at start-up. A file that cannot be
+    // opened is reported and the open one is kept. isNew: a card file just made, whose
+    // emptiness is no news.
+    bool openCardFile(const CardFile& file, bool isNew);
+    // Whether the tables opened and the commands that need them are enabled.
+    bool storeReady() const { return storeReady_; }
     // Searching responses (mainwin/searchcommands.cpp).
     void HandleLetter(char letter);
     void HandleNext();
@@ -53,6 +64,9 @@ public:
     bool CardMatches(BCursor& cursor, const TSearchSpec& spec);
     bool SearchFromStart(BCursor& target, const TSearchSpec& spec);
     bool SearchStep(BCursor& target, const TSearchSpec& spec);
+
+    // Set before the set-up runs for a card file just made: no "Table is empty" box.
+    bool cardFileIsNew = false;
 
     // The cursor whose card is on display.
     BCursor& shownCursor() { return letterMode ? letterCursor : findCursor; }
@@ -87,8 +101,8 @@ public:
         idNotes = 114, idTotalCards = 115, idTotalHits = 116, idLetterA = 120, idLetterZ = 145,
         idAdd = 150, idEdit = 151, idDelete = 152, idPrint = 153, idFind = 154, idPrev = 155,
         idNext = 156, idHelp = 159, idExit = 160, idTelBook = 201,
-        cmFileImport = 303, cmFileExport = 304, cmFilePrintList = 305,
-        cmFileExit = 310, cmHelpIndex = 600, cmHelpAbout = 602, refreshTimerId = 1,
+        cmFileNew = 301, cmFileOpen = 302, cmFilePrintList = 305,
+        cmFileRecent = 321, cmFileExit = 310, cmHelpIndex = 600, cmHelpAbout = 602, refreshTimerId = 1,
         refreshPeriodMs = 1000,
     };
 
@@ -100,6 +114,15 @@ protected:
 private:
     void bindResponses();
     void showFirstCard();
+    // The set-up's part on the store, run again for every card file opened.
+    bool setUpCardFile();
+    void enableStoreCommands(bool enabled);
+    void clearCard();
+    void closeStore();
+    void reopenStore(const CardFile& file);
+    void showRecentFiles();
+
+    bool storeReady_ = false;
 
     // Set once the set-up has started the refresh timer: a window whose set-up failed
     // keeps running without one, whatever its commands do.

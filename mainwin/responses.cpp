@@ -1,6 +1,8 @@
 // The main window's response table: every control, menu command and message it answers.
 #include "mainwin/cardswindow.h"
 
+#include "mainwin/recentfiles.h"
+
 void TCardsWindow::bindResponses()
 {
     onTimer([this] { RefreshTick(); });
@@ -16,6 +18,10 @@ void TCardsWindow::bindResponses()
     onCommand(idTelBook, [this] { HandleTelBook(); });
     onCommand(idHelp, [this] { CmHelp(); });
     onCommand(idExit, [this] { CmExit(); });
+    onCommand(cmFileNew, [this] { CmNewCardFile(); });
+    onCommand(cmFileOpen, [this] { CmOpenCardFile(); });
+    for (int k = 0; k < TRecentFiles::capacity; ++k)
+        onCommand(cmFileRecent + k, [this, k] { CmRecentFile(k); });
     onCommand(cmFilePrintList, [this] { CmPrintCardList(); });
     onCommand(cmFileExit, [this] { CmExit(); });
     onCommand(cmHelpIndex, [this] { CmHelpIndex(); });

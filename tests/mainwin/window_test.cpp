@@ -20,11 +20,20 @@ TEST_F(WindowTest, MissingTableIsReportedOnceAndTheWindowStaysWithoutTimer)
     EXPECT_EQ(text(TCardsWindow::idFirstName), "");
     EXPECT_EQ(text(TCardsWindow::idTotalCards), "");
 
-    // A later command reports its own error, and does not start the timer on the way.
+    // Nothing that needs the tables can be started, so no card is typed only to be lost;
+    // what does not need them stays.
+    EXPECT_FALSE(window->storeReady());
+    for (int id = TCardsWindow::idLetterA; id <= TCardsWindow::idLetterZ; ++id)
+        EXPECT_FALSE(window->isControlEnabled(id)) << id;
+    for (int id : {TCardsWindow::idAdd, TCardsWindow::idEdit, TCardsWindow::idDelete, TCardsWindow::idFind,
+                   TCardsWindow::idNext, TCardsWindow::idPrev, TCardsWindow::idTelBook})
+        EXPECT_FALSE(window->isControlEnabled(id)) << id;
+    for (int id : {TCardsWindow::idPrint, TCardsWindow::idHelp, TCardsWindow::idExit})
+        EXPECT_TRUE(window->isControlEnabled(id)) << id;
     platform.clearRecords();
-    click(TCardsWindow::idDelete);
-    EXPECT_EQ(platform.boxes.size(), 1u);
+    click(TCardsWindow::idAdd);
     EXPECT_TRUE(platform.modalRuns.empty());
+    EXPECT_TRUE(platform.boxes.empty());
     EXPECT_FALSE(timerRunning());
 }
 

@@ -1,0 +1,171 @@
+// The File menu's card files: Open, New and the recent list, on real tables.
+#include "tests/mainwin/windowfixture.h"
+
+#include "mainwin/recentfiles.h"
+#include "store/engine/bstatus.h"
+#include "tests/support/peer.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+#include <filesystem>
+
+namespace {
+
+class CardFileTest : public WindowTest {
+protected:
+    QAction* menuItem(int id) const
+    {
+        return window->menuBar()->findChild<QAction*>(QStringLiteral("cmd%1").arg(id));
+    }
+    void choose(int id)
+    {
+        QAction* action = menuItem(id);
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    }
+    std::vector<std::string> shownRecent() const
+    {
+        std::vector<std::string> texts;
+        for (int k = 0; k < TRecentFiles::capacity; ++k)
+            if (QAction* a = menuItem(TCardsWindow::cmFileRecent + k); a && a->isVisible())
+                texts.push_back(a->text().toStdString());
+        return texts;
+    }
+    void SetUp() override
+    {
+        // Each case starts with no recent files.
+        std::filesystem::remove(TRecentFiles::settingsPath());
+        tables.addCards({card(1, "Anna", "Smith")});
+        other.addCards({card(1, "Bob", "Stone"), card(2, "Cleo", "Moss")});
+    }
+
+    TableDir other;
+};
+
+TEST_F(CardFileTest, OpenSwitchesTablesAndReleasesTheOldLocks)
+{
+    openWindow();
+    ASSERT_TRUE(window->storeReady());
+    // A lock of the old session that a card dialog would hold.
+    ASSERT_GT(window->letterCursor.lockRecord(), 0);
+    Peer peer(tables.cardsPath);
+    ASSERT_EQ(peer.lockCard(1), stRecordLocked);
+
+    platform.answerNextFileDialog(other.cardsPath);
+    choose(TCardsWindow::cmFileOpen);
+    ASSERT_EQ(platform.fileDialogs.size(), 1u);
+    EXPECT_FALSE(platform.fileDialogs[0].save);
+    EXPECT_EQ(platform.fileDialogs[0].directory, tables.dir);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(window->cardFile.cardsPath(), other.cardsPath);
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Bob");
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "2");
+    EXPECT_TRUE(timerRunning());
+    EXPECT_EQ(peer.lockCard(1), stOk);
+
+    // All four cursors stand on the new tables: letters, Find's cursor, the refresh.
+    click(TCardsWindow::idLetterA + ('c' - 'a'));
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Cleo");
+    execSql(other.cardsPath, "UPDATE CARDS SET FirstName = 'Clea' WHERE CardNo = 2;");
+    window->RefreshTick();
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Clea");
+    EXPECT_EQ(shownRecent(), (std::vector<std::string>{"&1 " + other.cardsPath, "&2 " + tables.cardsPath}));
+}
+
+TEST_F(CardFileTest, AFileThatDoesNotOpenLeavesTheOpenOneAsItWas)
+{
+    openWindow();
+    const std::string notATable = other.dir + "/NOTES.DB";
+    std::FILE* f = std::fopen(notATable.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("shopping list\n", f);
+    std::fclose(f);
+    for (const std::string& path : {notATable, other.dir + "/NOWHERE.DB"}) {
+        platform.clearRecords();
+        platform.answerNextFileDialog(path);
+        choose(TCardsWindow::cmFileOpen);
+        ASSERT_EQ(platform.boxes.size(), 1u) << path;
+        EXPECT_NE(platform.boxes[0].text.find(path), std::string::npos) << platform.boxes[0].text;
+        EXPECT_EQ(window->cardFile.cardsPath(), tables.cardsPath);
+        EXPECT_TRUE(window->storeReady());
+        EXPECT_EQ(text(TCardsWindow::idFirstName), "Anna");
+        EXPECT_TRUE(timerRunning());
+    }
+    // A cancelled dialog changes nothing either.
+    platform.clearRecords();
+    choose(TCardsWindow::cmFileOpen);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(window->cardFile.cardsPath(), tables.cardsPath);
+}
+
+TEST_F(CardFileTest, OpenAfterAFailedSetUpEnablesTheCommands)
+{
+    openWindow(tables.dir + "/NOWHERE.DB");
+    ASSERT_FALSE(window->storeReady());
+    EXPECT_TRUE(menuItem(TCardsWindow::cmFileOpen)->isEnabled());
+    EXPECT_TRUE(menuItem(TCardsWindow::cmFileNew)->isEnabled());
+    EXPECT_TRUE(shownRecent().empty());
+    platform.clearRecords();
+    platform.answerNextFileDialog(tables.cardsPath);
+    choose(TCardsWindow::cmFileOpen);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_TRUE(window->storeReady());
+    EXPECT_TRUE(window->isControlEnabled(TCardsWindow::idAdd));
+    EXPECT_TRUE(window->isControlEnabled(TCardsWindow::idLetterA));
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Anna");
+    EXPECT_TRUE(timerRunning());
+}
+
+TEST_F(CardFileTest, NewMakesEmptyTablesAndOpensThem)
+{
+    openWindow();
+    TableDir fresh(false);
+    // A name with no extension is given .DB.
+    platform.answerNextFileDialog(fresh.dir + "/HOME");
+    choose(TCardsWindow::cmFileNew);
+    ASSERT_EQ(platform.fileDialogs.size(), 1u);
+    EXPECT_TRUE(platform.fileDialogs[0].save);
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes[0].text;
+    EXPECT_EQ(window->cardFile.cardsPath(), fresh.dir + "/HOME.DB");
+    EXPECT_TRUE(std::filesystem::exists(fresh.dir + "/TEL.DB"));
+    EXPECT_TRUE(window->storeReady());
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "0");
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "");
+    EXPECT_TRUE(timerRunning());
+
+    // An existing file is never made over: reported, and the new card file stays open.
+    platform.answerNextFileDialog(tables.cardsPath);
+    choose(TCardsWindow::cmFileNew);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].icon, wk::Icon::stop);
+    EXPECT_NE(platform.boxes[0].text.find("exists already"), std::string::npos) << platform.boxes[0].text;
+    EXPECT_EQ(tables.cardsText(), "1 Anna Smith");
+    EXPECT_EQ(window->cardFile.cardsPath(), fresh.dir + "/HOME.DB");
+}
+
+TEST_F(CardFileTest, ARecentFileThatIsGoneIsDroppedWithAMessage)
+{
+    openWindow();
+    platform.answerNextFileDialog(other.cardsPath);
+    choose(TCardsWindow::cmFileOpen);
+    ASSERT_EQ(shownRecent().size(), 2u);
+
+    // The second entry reopens the first card file.
+    choose(TCardsWindow::cmFileRecent + 1);
+    EXPECT_EQ(window->cardFile.cardsPath(), tables.cardsPath);
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Anna");
+    EXPECT_EQ(shownRecent(), (std::vector<std::string>{"&1 " + tables.cardsPath, "&2 " + other.cardsPath}));
+
+    std::filesystem::remove(other.cardsPath);
+    platform.clearRecords();
+    choose(TCardsWindow::cmFileRecent + 1);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_NE(platform.boxes[0].text.find(other.cardsPath), std::string::npos);
+    EXPECT_EQ(shownRecent(), (std::vector<std::string>{"&1 " + tables.cardsPath}));
+    EXPECT_EQ(window->cardFile.cardsPath(), tables.cardsPath);
+    EXPECT_TRUE(window->storeReady());
+}
+
+}  // namespace
