@@ -3,15 +3,32 @@
 #include "app/cardsapp.h"
 #include "app/commandline.h"
 #include "app/instancelock.h"
+#include "app/usercardfile.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <utility>
 
+#ifndef RINGLORE_VERSION
+#define RINGLORE_VERSION "unknown"
+#endif
+
 int ringloreMain(int argc, char** argv)
 {
-    CardFile cardFile(cardsPathFromArguments(argc, argv));
+    // Asking for help or the version is no run of the program: a running copy must not
+    // stop it, and no window opens.
+    const StartOption option = startOptionFromArguments(argc, argv);
+    if (option == StartOption::help) {
+        std::fputs(commandLineHelp().c_str(), stdout);
+        return 0;
+    }
+    if (option == StartOption::version) {
+        std::printf("ringlore %s\n", RINGLORE_VERSION);
+        return 0;
+    }
+    const bool desktopStart = option == StartOption::desktop;
+    CardFile cardFile(desktopStart ? userCardsPath() : cardsPathFromArguments(argc, argv));
 
     TInstanceLock lock;
     switch (lock.acquire()) {
@@ -33,7 +50,7 @@ int ringloreMain(int argc, char** argv)
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     QApplication qtApp(qtArgc, qtArgv);
 
-    TCardsApp app("Ringlore v1.0", std::move(cardFile));
+    TCardsApp app("Ringlore v1.0", std::move(cardFile), desktopStart);
     app.run();
     return app.status;
 }

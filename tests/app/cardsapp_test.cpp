@@ -1,4 +1,5 @@
 #include "app/cardsapp.h"
+#include "app/usercardfile.h"
 
 #include "mainwin/cardswindow.h"
 #include "tests/support/tablefixture.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -84,6 +86,85 @@ TEST(CardsApp, AnOpenHelpViewerDoesNotOutliveTheMainWindow)
     EXPECT_EQ(wk::HelpViewer::instance(), nullptr);
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+// A first start from the desktop in a fresh home: the user's card file is offered once
+// and, when taken, is an empty card file that works; when declined, nothing is left.
+class DesktopStart : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_DATA_HOME", (home.dir + "/data").c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+
+    struct Seen {
+        bool ready = false;
+        std::string total;
+        bool addEnabled = false;
+    };
+    Seen run()
+    {
+        TCardsApp app("Ringlore v1.0", CardFile(userCardsPath()), true);
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            TCardsWindow* w = app.mainWindow();
+            seen.ready = w->storeReady();
+            seen.total = w->controlText(TCardsWindow::idTotalCards);
+            seen.addEnabled = w->isControlEnabled(TCardsWindow::idAdd);
+            w->CmExit();
+        });
+        EXPECT_EQ(app.run(), 0);
+        return seen;
+    }
+
+    TableDir home{false};
+    wk::ScriptedPlatform platform;
+};
+
+TEST_F(DesktopStart, TheOfferTakenMakesAnEmptyWorkingCardFile)
+{
+    const std::string cards = home.dir + "/data/ringlore/CARDS.DB";
+    ASSERT_EQ(userCardsPath(), cards);
+    const Seen seen = run();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].buttons, wk::Buttons::yesNo);
+    EXPECT_NE(platform.boxes[0].text.find(cards), std::string::npos);
+    EXPECT_TRUE(seen.ready);
+    EXPECT_EQ(seen.total, "0");
+    EXPECT_TRUE(seen.addEnabled);
+    EXPECT_TRUE(std::filesystem::exists(cards));
+    EXPECT_TRUE(std::filesystem::exists(home.dir + "/data/ringlore/TEL.DB"));
+
+    // Asked once: the next start opens it, an empty table as any other.
+    platform.clearRecords();
+    EXPECT_TRUE(run().ready);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "Table is empty");
+}
+
+TEST_F(DesktopStart, TheOfferDeclinedLeavesNothingBehind)
+{
+    platform.answerNextBox(wk::idNo);
+    const Seen seen = run();
+    ASSERT_EQ(platform.boxes.size(), 2u);
+    EXPECT_EQ(platform.boxes[0].buttons, wk::Buttons::yesNo);
+    // The window meets the missing file as at any start, with nothing to type into.
+    EXPECT_EQ(platform.boxes[1].caption, "Engin Error [1001]");
+    EXPECT_FALSE(seen.ready);
+    EXPECT_FALSE(seen.addEnabled);
+    EXPECT_TRUE(std::filesystem::is_empty(home.dir));
+}
+
+TEST_F(DesktopStart, AFolderThatCannotBeMadeIsReportedAndLeavesNothing)
+{
+    // A file where the data folder should be.
+    std::FILE* f = std::fopen((home.dir + "/data").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const Seen seen = run();
+    ASSERT_GE(platform.boxes.size(), 2u);
+    EXPECT_EQ(platform.boxes[1].icon, wk::Icon::stop);
+    EXPECT_NE(platform.boxes[1].text.find(home.dir + "/data"), std::string::npos) << platform.boxes[1].text;
+    EXPECT_FALSE(seen.ready);
+    EXPECT_EQ(std::filesystem::file_size(home.dir + "/data"), 0u);
 }
 
 }  // namespace

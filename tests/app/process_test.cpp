@@ -75,7 +75,7 @@ TEST(Program, SecondCopyExitsAtOnceWithStatusOne)
     makeDemoTables(tables);
     TableDir runtime(false);
     const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.dir,
-                                       noLeakCheck};
+                                       "XDG_CONFIG_HOME=" + runtime.dir, noLeakCheck};
     const std::string lockFile = runtime.dir + "/" + TInstanceLock::fileName;
 
     ChildProcess first({RINGLORE_PROGRAM, tables.cardsPath}, env, runtime.dir);
@@ -110,7 +110,7 @@ TEST(Program, EveryArgumentBelongsToThePath)
     execSql(path, "INSERT INTO CARDS (CardNo, FirstName, Surname) VALUES (1, 'Whole', 'Path');");
     ChildProcess run({RINGLORE_PROGRAM, tables.dir + "/A.DB", "-reverse"},
                      {"QT_QPA_PLATFORM=offscreen", "RINGLORE_SELFTEST_MS=100", "XDG_RUNTIME_DIR=" + tables.dir,
-                      noLeakCheck},
+                      "XDG_CONFIG_HOME=" + tables.dir, noLeakCheck},
                      tables.dir);
     ASSERT_TRUE(run.wait(60000)) << "did not quit";
     EXPECT_EQ(run.exitStatus, 0) << run.errors();
@@ -125,11 +125,57 @@ TEST(Program, ShowsTheFirstCardInARealXServer)
     makeDemoTables(tables);
     TableDir runtime(false);
     ChildProcess run({xvfb, "-a", "env", "QT_QPA_PLATFORM=xcb", RINGLORE_PROGRAM, tables.cardsPath},
-                     {"RINGLORE_SELFTEST_MS=1500", "XDG_RUNTIME_DIR=" + runtime.dir, noLeakCheck},
+                     {"RINGLORE_SELFTEST_MS=1500", "XDG_RUNTIME_DIR=" + runtime.dir,
+                      "XDG_CONFIG_HOME=" + runtime.dir, noLeakCheck},
                      runtime.dir);
     ASSERT_TRUE(run.wait(90000)) << "did not quit";
     EXPECT_EQ(run.exitStatus, 0) << run.errors();
     EXPECT_NE(run.output().find("shown: Anna Smith\n"), std::string::npos) << run.output() << run.errors();
+}
+
+// --help and --version answer and end, even while a copy of the program runs; a table
+// named like an option is reached by a path that says so.
+TEST(Program, HelpAndVersionPrintAndExitZero)
+{
+    TableDir runtime(false);
+    TInstanceLock running;
+    ASSERT_EQ(running.acquireIn(runtime.dir), TInstanceLock::Result::acquired);
+    const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.dir,
+                                       "XDG_CONFIG_HOME=" + runtime.dir, noLeakCheck};
+    struct Case {
+        std::vector<std::string> argv;
+        std::string outputBegins;
+    };
+    const Case cases[] = {
+        {{RINGLORE_PROGRAM, "--help"}, "Usage: ringlore [PATH]\n"},
+        {{RINGLORE_PROGRAM, "--version"}, "ringlore 2.0\n"},
+        {{RINGLORE_TABLES, "--version"}, "ringlore-tables 2.0\n"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess run(c.argv, env, runtime.dir);
+        ASSERT_TRUE(run.wait(20000)) << c.argv[1];
+        EXPECT_EQ(run.exitStatus, 0) << c.argv[1] << run.errors();
+        EXPECT_EQ(run.output().substr(0, c.outputBegins.size()), c.outputBegins) << run.output();
+        EXPECT_EQ(run.errors(), "");
+    }
+    ChildProcess help({RINGLORE_PROGRAM, "--help"}, env, runtime.dir);
+    ASSERT_TRUE(help.wait(20000));
+    EXPECT_NE(help.output().find("Exit status:"), std::string::npos);
+}
+
+TEST(Program, ATableNamedLikeAnOptionIsReachedByItsPath)
+{
+    TableDir tables(false);
+    const std::string path = tables.dir + "/--help";
+    ASSERT_EQ(schema::createTableFile(path, schema::Table::cards), stOk);
+    execSql(path, "INSERT INTO CARDS (CardNo, FirstName, Surname) VALUES (1, 'Option', 'Named');");
+    ChildProcess run({RINGLORE_PROGRAM, path},
+                     {"QT_QPA_PLATFORM=offscreen", "RINGLORE_SELFTEST_MS=100", "XDG_RUNTIME_DIR=" + tables.dir,
+                      "XDG_CONFIG_HOME=" + tables.dir, noLeakCheck},
+                     tables.dir);
+    ASSERT_TRUE(run.wait(60000)) << "did not quit";
+    EXPECT_EQ(run.exitStatus, 0) << run.errors();
+    EXPECT_EQ(run.output(), "shown: Option Named\n") << run.errors();
 }
 
 }  // namespace

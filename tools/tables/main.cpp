@@ -21,6 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#ifndef RINGLORE_VERSION
+#define RINGLORE_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr int exitOk = 0;
@@ -40,7 +44,8 @@ const char* const toolHelp =
     "  import PATH FILE...     add the cards of vCard or CSV files\n"
     "  export PATH             write every card as vCards or CSV\n"
     "\n"
-    "'ringlore-tables COMMAND --help' tells more about a command.\n"
+    "'ringlore-tables COMMAND --help' tells more about a command;\n"
+    "'ringlore-tables --version' prints the version.\n"
     "Exit status: 0 done, 1 failed (or check found problems), 2 wrong usage.\n";
 
 const char* const createHelp =
@@ -362,6 +367,10 @@ int run(int argc, char** argv)
     const std::string command = argv[1];
     if (isHelp(command)) {
         std::cout << toolHelp;
+        return exitOk;
+    }
+    if (command == "--version") {
+        std::cout << "ringlore-tables " << RINGLORE_VERSION << "\n";
         return exitOk;
     }
     if (command == "create")
