@@ -3,7 +3,7 @@
 // only 0.
 #pragma once
 
-#include "store/cards/cardsteps.h"
+#include "store/engine/statuscheck.h"
 
 class BEngine;
 class QWidget;

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "store/cards/telno.h"
+#include "store/engine/statuscheck.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +16,6 @@ class BCursor;
 class BDatabase;
 class BRecord;
 
-using StatusCheck = std::function<bool(int code)>;
 using TelEntries = std::vector<std::unique_ptr<TTelNo>>;
 
 namespace cardsteps {
