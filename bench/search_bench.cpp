@@ -95,10 +95,10 @@ private:
 
 std::int32_t cardOf(BCursor& c)
 {
-    c.getRecord();
     std::int32_t no = 0;
     int blank = 0;
-    c.ownRecord->getField(1, no, blank);
+    if (c.getRecord() != stOk || c.ownRecord->getField(1, no, blank) != stOk)
+        return -1;
     return no;
 }
 
@@ -204,7 +204,7 @@ void benchTables(const std::string& dir, long cards)
         std::int32_t ours = 0, theirs = 0;
         const double a = bestMs(fullRuns, [&] {
             ours = 0;
-            scan.gotoBegin();
+            quietCheck(scan.gotoBegin());
             countMatchingCards(scan, q, quietCheck, ours);
         });
         const double b = bestMs(fullRuns, [&] {
@@ -216,7 +216,7 @@ void benchTables(const std::string& dir, long cards)
         q.browseAll = 1;
         const double c = bestMs(fullRuns, [&] {
             ours = 0;
-            scan.gotoBegin();
+            quietCheck(scan.gotoBegin());
             countMatchingCards(scan, q, quietCheck, ours);
         });
         const double d = bestMs(fullRuns, [&] {
@@ -255,7 +255,7 @@ void benchTables(const std::string& dir, long cards)
         std::string ours, theirs;
         const double a = bestMs(fullRuns, [&] {
             ours.clear();
-            tel.gotoBegin();
+            quietCheck(tel.gotoBegin());
             std::vector<std::string> lines;
             (void)readCardEntries(
                 tel, cardNo, [&](const TTelNo& e) { lines.push_back(FormatEntry(e)); }, quietCheck,
@@ -272,7 +272,7 @@ void benchTables(const std::string& dir, long cards)
         long rows = 0, sqlRows = 0;
         const double f = bestMs(fullRuns, [&] {
             rows = 0;
-            tel.gotoBegin();
+            quietCheck(tel.gotoBegin());
             while (tel.gotoNext() == stOk && tel.getRecord() == stOk)
                 ++rows;
         });
@@ -280,7 +280,7 @@ void benchTables(const std::string& dir, long cards)
             telSql.run("SELECT count(*) FROM TEL", {}, {}, [&](sqlite3_stmt* st) { sqlRows = sqlite3_column_int(st, 0); });
         });
         report("  (store walk of TEL alone)", f, g, std::to_string(rows), std::to_string(sqlRows));
-        tel.close();
+        quietCheck(tel.close());
         std::string listed;
         const double c = bestMs(fullRuns, [&] {
             TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &engine, &database, telFile, cardNo);

@@ -60,21 +60,18 @@ long countByWalk(BCursor& cur, const std::string& letter, bool forward, double& 
         const auto t = Clock::now();
         long hits = 0;
         if (forward) {
-            cur.gotoBegin();
-            while (cur.gotoNext() == stOk) {
-                cur.getRecord();
-                int blank = 0;
-                cur.ownRecord->getField(schema::cfSurname, buf.data(), static_cast<int>(buf.size()), blank);
+            (void)cur.gotoBegin();   // an open cursor: cannot fail
+            // A failure ends the walk short, and the counts then differ from the SQL one.
+            int blank = 0;
+            while (cur.gotoNext() == stOk && cur.getRecord() == stOk &&
+                   cur.ownRecord->getField(schema::cfSurname, buf.data(), static_cast<int>(buf.size()), blank) == stOk)
                 hits += std::strncmp(buf.data(), letter.c_str(), letter.size()) == 0;
-            }
         } else {
-            cur.gotoEnd();
-            while (cur.gotoPrev() == stOk) {
-                cur.getRecord();
-                int blank = 0;
-                cur.ownRecord->getField(schema::cfSurname, buf.data(), static_cast<int>(buf.size()), blank);
+            (void)cur.gotoEnd();   // an open cursor: cannot fail
+            int blank = 0;
+            while (cur.gotoPrev() == stOk && cur.getRecord() == stOk &&
+                   cur.ownRecord->getField(schema::cfSurname, buf.data(), static_cast<int>(buf.size()), blank) == stOk)
                 hits += std::strncmp(buf.data(), letter.c_str(), letter.size()) == 0;
-            }
         }
         seconds = std::min(seconds, secondsSince(t));
         n = hits;
@@ -94,8 +91,11 @@ double microsEach(int times, F&& f)
 int fill(const std::string& dir, long cards)
 {
     const std::string cardsPath = dir + "/CARDS.DB", telPath = dir + "/TEL.DB";
-    schema::createTableFile(cardsPath, schema::Table::cards);
-    schema::createTableFile(telPath, schema::Table::tel);
+    if (schema::createTableFile(cardsPath, schema::Table::cards) != stOk ||
+        schema::createTableFile(telPath, schema::Table::tel) != stOk) {
+        std::fprintf(stderr, "cannot create the tables in %s\n", dir.c_str());
+        return 1;
+    }
     std::string error;
     auto t = Clock::now();
     if (fillTables(cardsPath, cards, 1, error) != stOk) {
@@ -142,16 +142,16 @@ int runSize(const std::string& dir, long cards)
         k = pick(rng);
     int misses = 0;
     const double search = microsEach(20000, [&](int i) {
-        key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]);
-        misses += cur.searchIndex(&key, searchFirst, 1) != stOk;
+        misses += key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]) != stOk ||
+                  cur.searchIndex(&key, searchFirst, 1) != stOk;
     });
     std::printf("  searchIndex, random key:  %8.2f us (target < 20)%s\n", search, misses ? "  (MISSES)" : "");
+    misses = 0;
     const double stepRead = microsEach(20000, [&](int i) {
-        key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]);
-        cur.searchIndex(&key, searchFirst, 1);
-        cur.getRecord();
+        misses += key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]) != stOk ||
+                  cur.searchIndex(&key, searchFirst, 1) != stOk || cur.getRecord() != stOk;
     });
-    std::printf("  searchIndex + getRecord:  %8.2f us\n", stepRead);
+    std::printf("  searchIndex + getRecord:  %8.2f us%s\n", stepRead, misses ? "  (MISSES)" : "");
     struct rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("  peak memory (maxrss):     %8ld KiB\n", ru.ru_maxrss);

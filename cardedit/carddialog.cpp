@@ -76,15 +76,15 @@ bool TCardDialog::LoadCard()
         return false;
     BRecord& record = *cardsCursor->ownRecord;
     int blank = 0;
-    record.getField(schema::cfCardNo, cardNo, blank);
+    if (!DialogCheckError(record.getField(schema::cfCardNo, cardNo, blank)))
+        return false;
     // Field 5 belongs to no edit: the default line comes from the entries.
     for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field) {
         TTextControl* edit = editOfField(field);
         if (!edit)
             continue;
         std::string text;
-        record.getField(field, text, blank);
-        if (!DialogCheckError(record.status))
+        if (!DialogCheckError(record.getField(field, text, blank)))
             text.clear();
         edit->setText(text);
     }

@@ -19,8 +19,7 @@ void TCardsWindow::CmAdd()
     startRefreshTimer();
 
     if (result == wk::idOk) {
-        letterCursor.setToCursor(&scanCursor);
-        CheckError(letterCursor.status);
+        CheckError(letterCursor.setToCursor(&scanCursor));
         // The initial of the card shown before the dialog: the controls are refilled
         // only below. A first byte that starts a longer character never equals a letter
         // button's letter, as any other non-letter.
@@ -28,15 +27,14 @@ void TCardsWindow::CmAdd()
         const std::string name = controlText(nameId);
         lastLetter = name.empty() ? '\0' : name[0];
     } else {
-        letterCursor.getRecord();
-        if (letterCursor.status == stRecordDeleted) {
-            letterCursor.gotoPrev();
-            if (letterCursor.status == stStartOfTable) {
-                letterCursor.gotoNext();
-                if (!CheckError(letterCursor.status))
+        // Any other failure of the read is met again, and reported, by ShowCard below.
+        if (letterCursor.getRecord() == stRecordDeleted) {
+            const Retcode back = letterCursor.gotoPrev();
+            if (back == stStartOfTable) {
+                if (!CheckError(letterCursor.gotoNext()))
                     return;
             } else {
-                CheckError(letterCursor.status);
+                CheckError(back);
             }
         }
     }
@@ -48,8 +46,7 @@ void TCardsWindow::CmAdd()
 void TCardsWindow::CmEdit()
 {
     BCursor& cursor = shownCursor();
-    cursor.getRecord();
-    if (!CheckError(cursor.status))
+    if (!CheckError(cursor.getRecord()))
         return;
     const int lock = cursor.lockRecord();
     if (!CheckError(cursor.status))
@@ -66,8 +63,7 @@ void TCardsWindow::CmEdit()
     startRefreshTimer();
 
     if (locked) {
-        cursor.unlockRecord(lock);
-        CheckError(cursor.status);
+        CheckError(cursor.unlockRecord(lock));
     }
     if (result == wk::idOk)
         ShowCard(cursor);

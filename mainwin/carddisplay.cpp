@@ -10,28 +10,27 @@
 
 void TCardsWindow::ShowCard(BCursor& cursor)
 {
-    cursor.getRecord();
+    Retcode read = cursor.getRecord();
     // Another user deleted the card: step back, and read the card now under the cursor,
     // so that the fields of a card that is gone are never shown. The card before may
     // have gone too (the cursor has not seen it yet): step on back until one is there.
-    while (cursor.status == stRecordDeleted) {
-        cursor.gotoPrev();
-        if (!CheckError(cursor.status))
+    while (read == stRecordDeleted) {
+        if (!CheckError(cursor.gotoPrev()))
             return;
-        cursor.getRecord();
+        read = cursor.getRecord();
     }
-    if (!CheckError(cursor.status))
+    if (!CheckError(read))
         return;
 
     BRecord& record = *cursor.ownRecord;
     int blank = 0;
-    record.getField(schema::cfCardNo, shownCardNo, blank);
+    if (!CheckError(record.getField(schema::cfCardNo, shownCardNo, blank)))
+        return;
 
     std::array<std::string, schema::cfTitle + 1> field;
     char buffer[schema::textBufferSize];
     for (unsigned f = schema::cfFirstName; f <= schema::cfTitle; ++f) {
-        record.getField(f, buffer, sizeof buffer, blank);
-        CheckError(record.status);   // reported; the other fields are still shown
+        CheckError(record.getField(f, buffer, sizeof buffer, blank));   // reported; the other fields are still shown
         field[f] = buffer;
     }
     firstNameText->setText(field[schema::cfFirstName]);

@@ -44,12 +44,11 @@ TCardsWindow::~TCardsWindow()
 void TCardsWindow::closeStore()
 {
     if (letterCursor.isOpen) {
-        letterCursor.close();
-        CheckError(letterCursor.status);
+        CheckError(letterCursor.close());
     }
     if (engine.isOpen) {
         CheckError(engine.status);
-        engine.close();
+        CheckError(engine.close());
     }
 }
 

@@ -13,8 +13,7 @@
 void TCardsWindow::CmDelete()
 {
     BCursor& cursor = shownCursor();
-    cursor.getRecord();
-    if (!CheckError(cursor.status))
+    if (!CheckError(cursor.getRecord()))
         return;
 
     stopRefreshTimer();
@@ -29,20 +28,19 @@ void TCardsWindow::CmDelete()
 
     std::int32_t cardNo = 0;
     int blank = 0;
-    cursor.ownRecord->getField(schema::cfCardNo, cardNo, blank);
-    if (!CheckError(cursor.ownRecord->status))
+    if (!CheckError(cursor.ownRecord->getField(schema::cfCardNo, cardNo, blank)))
         return;
 
-    cursor.deleteRec();
+    Retcode status = cursor.deleteRec();
     // Only a card that this command deleted takes its telephone rows with it: a card
     // another user holds locked stays, and so must its directory.
-    const bool cardDeleted = cursor.status == stOk;
+    const bool cardDeleted = status == stOk;
     if (cardDeleted) {
-        cursor.gotoPrev();
-        if (cursor.status == stStartOfTable)
-            cursor.gotoNext();   // the card that followed the deleted first card
+        status = cursor.gotoPrev();
+        if (status == stStartOfTable)
+            status = cursor.gotoNext();   // the card that followed the deleted first card
     }
-    CheckError(cursor.status);
+    CheckError(status);
     ShowCard(cursor);
     ShowTotal();
     if (!cardDeleted)
@@ -55,12 +53,9 @@ void TCardsWindow::CmDelete()
         // rest still go; the walk reports its own failures, so its answer adds nothing.
         (void)readCardEntries(
             *tel, cardNo,
-            [&](const TTelNo&) {
-                tel->deleteRec();
-                CheckError(tel->status);
-            },
+            [&](const TTelNo&) { CheckError(tel->deleteRec()); },
             [this](int code) { return CheckError(code); }, EmptyTable::isEnd);
-        tel->close();
+        (void)tel->close();   // closing cannot fail
     }
     tel.reset();
 }

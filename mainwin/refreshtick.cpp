@@ -12,14 +12,14 @@ void TCardsWindow::RefreshTick()
     if (!letterCursor.hasChanged())
         return;
     inTick = true;
-    letterCursor.refresh();
-    letterAnchor.refresh();
-    findCursor.refresh();
-    scanCursor.refresh();
-    CheckError(letterCursor.status);
-    CheckError(letterAnchor.status);
-    CheckError(findCursor.status);
-    CheckError(scanCursor.status);
+    const Retcode letter = letterCursor.refresh();
+    const Retcode anchor = letterAnchor.refresh();
+    const Retcode find = findCursor.refresh();
+    const Retcode scan = scanCursor.refresh();
+    CheckError(letter);
+    CheckError(anchor);
+    CheckError(find);
+    CheckError(scan);
     ShowCard(shownCursor());
     ShowTotal();
     inTick = false;

@@ -33,7 +33,7 @@ void TTelBookDialog::setupWindow()
                 list->addString(line);
         },
         dialogCheck(), EmptyTable::isError);
-    tel.close();
+    (void)tel.close();   // closing cannot fail
     if (!complete)
         closeWith(2);
 }

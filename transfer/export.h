@@ -17,5 +17,6 @@ struct ExportSummary {
 // standard output when it is empty. A file is written under a temporary name beside it
 // and takes its name only when complete, so a failed export leaves any earlier file as
 // it was. stOk when written; otherwise error says which file and why.
+[[nodiscard]]
 Retcode exportTables(const std::string& cardsPath, ExportFormat format, const std::string& outputPath,
                      ExportSummary& summary, std::string& error);

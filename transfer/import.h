@@ -22,5 +22,6 @@ struct ImportSummary {
 // made to a card, and every card or file that could not be read, goes to report as one
 // line "FILE:LINE: ...". stOk unless the tables could not be used (error says which file
 // and why; then nothing was written).
+[[nodiscard]]
 Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                     std::ostream& report, ImportSummary& summary, std::string& error);

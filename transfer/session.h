@@ -13,7 +13,7 @@ struct StoreSession {
     BDatabase db{&engine};
 
     // stOk when both opened; else the status, with error naming path.
-    Retcode check(const std::string& path, std::string& error) const
+    [[nodiscard]] Retcode check(const std::string& path, std::string& error) const
     {
         const Retcode rc = !engine.isOpen ? engine.status : !db.isOpen() ? db.status : Retcode{stOk};
         if (rc != stOk)

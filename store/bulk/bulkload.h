@@ -34,26 +34,26 @@ public:
     // Opens both existing table files (nothing is created) and starts the write
     // transaction. stFileNotFound, stNotOurTable, stWrongStructure, stReadOnlyFile,
     // stFileBusy, ... when a file cannot be used; failedPath() names it.
-    Retcode begin(const std::string& cardsPath, const std::string& telPath);
+    [[nodiscard]] Retcode begin(const std::string& cardsPath, const std::string& telPath);
     // The highest card number in the cards table, 0 when it is empty.
-    Retcode highestCardNo(std::int32_t& cardNo);
+    [[nodiscard]] Retcode highestCardNo(std::int32_t& cardNo);
     // The highest card number any TEL row names, 0 when there are none.
-    Retcode highestTelCardNo(std::int32_t& cardNo);
+    [[nodiscard]] Retcode highestTelCardNo(std::int32_t& cardNo);
     // stKeyViolation for a key already there, stRuleViolation for a value the table's
     // rules refuse (too long, out of range).
-    Retcode addCard(const CardValues& card);
-    Retcode addTel(const TelValues& tel);
+    [[nodiscard]] Retcode addCard(const CardValues& card);
+    [[nodiscard]] Retcode addTel(const TelValues& tel);
     // Many rows at once, several to a statement (TEL rows in key order): the fastest way.
     // On failure some of them may be in; the caller then rolls back.
-    Retcode addCards(const std::vector<CardValues>& cards);
-    Retcode addTels(const std::vector<TelValues>& tels);
+    [[nodiscard]] Retcode addCards(const std::vector<CardValues>& cards);
+    [[nodiscard]] Retcode addTels(const std::vector<TelValues>& tels);
     // A group of rows (a card and its entries) that goes in whole or not at all inside
     // the transaction: begun, then either kept or dropped.
-    Retcode beginGroup();
-    Retcode keepGroup();
+    [[nodiscard]] Retcode beginGroup();
+    [[nodiscard]] Retcode keepGroup();
     void dropGroup();
     // Makes every row added since begin visible at once.
-    Retcode commit();
+    [[nodiscard]] Retcode commit();
     // Drops every row added since begin.
     void rollback();
 
@@ -61,19 +61,19 @@ private:
     using Statement = store_detail::Statement;
     using StatementUse = store_detail::StatementUse;
 
-    Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
-    Retcode bindRow(StatementUse& use, int first, const CardValues& card);
-    Retcode bindRow(StatementUse& use, int first, const TelValues& tel);
+    [[nodiscard]] Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
+    [[nodiscard]] Retcode bindRow(StatementUse& use, int first, const CardValues& card);
+    [[nodiscard]] Retcode bindRow(StatementUse& use, int first, const TelValues& tel);
     template <typename Row>
-    Retcode addRow(const Statement& single, const Row& row, const std::string& path);
+    [[nodiscard]] Retcode addRow(const Statement& single, const Row& row, const std::string& path);
     // count rows, rowAt(i) the i-th, batchRows to a statement and the rest one by one.
     template <typename RowAt>
-    Retcode addRows(Statement& batch, const Statement& single, const char* table, int columns,
-                    const std::string& path, std::size_t count, const RowAt& rowAt);
-    Retcode prepareBatch(Statement& st, const char* table, int columns, const std::string& path);
+    [[nodiscard]] Retcode addRows(Statement& batch, const Statement& single, const char* table, int columns,
+                                  const std::string& path, std::size_t count, const RowAt& rowAt);
+    [[nodiscard]] Retcode prepareBatch(Statement& st, const char* table, int columns, const std::string& path);
     void finish();
     void finalizeStatements();
-    Retcode runGroupStatement(const Statement& st);
+    [[nodiscard]] Retcode runGroupStatement(const Statement& st);
 
     Statement insertCard_, insertTel_;
     Statement insertCards_, insertTels_;   // batchRows rows a statement

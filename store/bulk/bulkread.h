@@ -21,17 +21,17 @@ public:
     // Opens both existing table files for reading and begins the read transaction.
     // stFileNotFound, stNotOurTable, stWrongStructure, stFileBusy, ... when a file
     // cannot be used; failedPath() names it.
-    Retcode begin(const std::string& cardsPath, const std::string& telPath);
+    [[nodiscard]] Retcode begin(const std::string& cardsPath, const std::string& telPath);
     // Every card in card-number order, every TEL row in key order (entry number, then
     // card number); a blank field reads as "". visit answers false to stop early.
-    Retcode readCards(const std::function<bool(const CardValues&)>& visit);
-    Retcode readTels(const std::function<bool(const TelValues&)>& visit);
+    [[nodiscard]] Retcode readCards(const std::function<bool(const CardValues&)>& visit);
+    [[nodiscard]] Retcode readTels(const std::function<bool(const TelValues&)>& visit);
     void end();
 
 private:
     // Steps the rows of sql, handing each to visit while it answers true.
-    Retcode readRows(const char* sql, const std::string& path,
-                     const std::function<bool(const store_detail::StatementUse&)>& visit);
+    [[nodiscard]] Retcode readRows(const char* sql, const std::string& path,
+                                   const std::function<bool(const store_detail::StatementUse&)>& visit);
 
     bool inTransaction_ = false;
 };

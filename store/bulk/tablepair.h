@@ -28,10 +28,10 @@ protected:
     // Opens both existing files (stFileNotFound, stNotOurTable, stWrongStructure,
     // stReadOnlyFile when writing is asked for and not allowed, ...; failedPath() names
     // the file). Closed again on failure.
-    Retcode openPair(const std::string& cardsPath, const std::string& telPath, Access access);
+    [[nodiscard]] Retcode openPair(const std::string& cardsPath, const std::string& telPath, Access access);
     void closePair();
     // Notes a failure of the engine about path; returns status.
-    Retcode fail(Retcode status, const std::string& path);
+    [[nodiscard]] Retcode fail(Retcode status, const std::string& path);
     // An internal status of the engine that, met while preparing, means the file does
     // not hold the table as it should.
     static bool isInternal(Retcode status) { return status >= 200 && status <= 250; }
@@ -40,8 +40,8 @@ protected:
     std::string cardsPath_, telPath_, failedPath_, detail_;
 
 private:
-    Retcode openFiles(Access access);
-    Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
+    [[nodiscard]] Retcode openFiles(Access access);
+    [[nodiscard]] Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
 };
 
 }  // namespace bulkload

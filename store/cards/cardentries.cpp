@@ -15,7 +15,8 @@ bool readCardEntries(BCursor& tel, std::int32_t cardNo, const EntrySink& onEntry
         if (owner != cardNo)
             return true;
         TTelNo entry;
-        entry.readRecord(row);
+        if (!check(entry.readRecord(row)))
+            return false;
         if (entry.cardNo == cardNo)
             onEntry(entry);
         return true;

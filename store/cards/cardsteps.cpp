@@ -41,7 +41,7 @@ Try allocateOnce(BCursor& cursor, const StatusCheck& check, std::int32_t& cardNo
         return Try::failed;
 
     const auto giveUp = [&](Retcode status) {
-        cursor.unlockRecord(handle);
+        (void)cursor.unlockRecord(handle);   // our own handle, just taken: cannot fail
         check(status);
         return Try::failed;
     };
@@ -64,7 +64,7 @@ Try allocateOnce(BCursor& cursor, const StatusCheck& check, std::int32_t& cardNo
 // keep the previous row's value; false (reported) when a field was refused.
 bool fillBuffer(BRecord& buffer, const TTelNo& entry, const StatusCheck& check)
 {
-    buffer.clear();
+    (void)buffer.clear();   // cannot fail
     entry.writeRecord(buffer);
     return check(buffer.status);
 }
@@ -141,7 +141,7 @@ void writeEntries(BDatabase& db, const std::string& telPath, std::int32_t cardNo
         return;
     BRecord buffer(&tel);
     if (!check(buffer.status)) {
-        tel.close();
+        (void)tel.close();   // closing cannot fail
         return;
     }
 

@@ -45,6 +45,6 @@ inline constexpr int textBufferSize = 225 * 4 + 1;
 
 // Creates a new, empty table file of the given kind at path. Refuses (stKeyViolation
 // is not used here: stBadPath) to touch an existing file.
-Retcode createTableFile(const std::string& path, Table table);
+[[nodiscard]] Retcode createTableFile(const std::string& path, Table table);
 
 }  // namespace schema

@@ -53,37 +53,41 @@ void TTelNo::printOn(std::ostream& os) const
 
 // Values are read whole: the store never holds more than a field's width, and a value
 // cut here would be written back cut when the entry is rewritten.
-void TTelNo::readRecord(BRecord& rec)
+// A field that could not be read (its row gone before the field was fetched) reads as
+// blank; the first such failure is returned and left in rec.status.
+Retcode TTelNo::readRecord(BRecord& rec)
 {
+    Retcode first = stOk;
     int blank = 0;
     std::int16_t entry = 0;
-    rec.getField(schema::tfEntryNo, entry, blank);
+    keepFirstFailure(first, rec.getField(schema::tfEntryNo, entry, blank));
     entryNo = entry;
     std::int32_t card = 0;
-    rec.getField(schema::tfCardNo, card, blank);
+    keepFirstFailure(first, rec.getField(schema::tfCardNo, card, blank));
     cardNo = card;
 
     std::string text;
-    rec.getField(schema::tfNumber, text, blank);
+    keepFirstFailure(first, rec.getField(schema::tfNumber, text, blank));
     number = text;
 
     // kind is one byte: an ASCII first character is kept as it is; a first character of
     // several bytes becomes '?', which is no kind letter and so lists as "Other". A blank
     // field gives '\0' (also "Other"), which writeRecord turns back into a blank field.
     text.clear();
-    rec.getField(schema::tfKind, text, blank);
+    keepFirstFailure(first, rec.getField(schema::tfKind, text, blank));
     if (text.empty())
         kind = '\0';
     else
         kind = static_cast<unsigned char>(text[0]) < 0x80 ? text[0] : '?';
 
     text.clear();
-    rec.getField(schema::tfDescription, text, blank);
+    keepFirstFailure(first, rec.getField(schema::tfDescription, text, blank));
     description = text;
 
     text.clear();
-    rec.getField(schema::tfIsDefault, text, blank);
+    keepFirstFailure(first, rec.getField(schema::tfIsDefault, text, blank));
     isDefault = !text.empty() && text[0] == 'Y' ? 1 : 0;
+    return rec.status = first;
 }
 
 // rec.status is left at the first failure of the six puts (0 when all went in), so that

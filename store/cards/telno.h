@@ -2,6 +2,8 @@
 // card dialog keeps while the user edits the card's directory.
 #pragma once
 
+#include "store/engine/bstatus.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -28,8 +30,9 @@ public:
     bool isEqual(const TTelNo& other) const;
     void printOn(std::ostream& os) const;
 
-    // Fills the six stored fields from a TEL record; the marks stay.
-    void readRecord(BRecord& rec);
+    // Fills the six stored fields from a TEL record; the marks stay. Returns (and leaves
+    // in rec.status) the first failure of the six reads.
+    [[nodiscard]] Retcode readRecord(BRecord& rec);
     // Puts the six stored fields into a TEL record.
     void writeRecord(BRecord& rec) const;
 

@@ -18,7 +18,7 @@ BCursor::BCursor(BDatabase* db, const char* path, int indexId, int saveEveryChan
 
 BCursor::~BCursor()
 {
-    close();
+    (void)close();   // closing cannot fail
     delete ownRecord;
 }
 

@@ -35,50 +35,51 @@ public:
     BCursor(const BCursor&) = delete;
     BCursor& operator=(const BCursor&) = delete;
 
-    Retcode close();
+    // Closes the cursor and releases its locks; always 0.
+    [[nodiscard]] Retcode close();
 
     // Before the first row / after the last row. 0 even on an empty table.
-    Retcode gotoBegin();
-    Retcode gotoEnd();
+    [[nodiscard]] Retcode gotoBegin();
+    [[nodiscard]] Retcode gotoEnd();
     // To the next row. From before-first: the first row. On the last row: 101 and stays.
     // After deleteRec: the row that followed the deleted one. Empty table: 105.
-    Retcode gotoNext();
+    [[nodiscard]] Retcode gotoNext();
     // To the previous row. From after-last: the last row. On the first row: 102 and stays.
     // After deleteRec: the row before the deleted one. Empty table: 105.
-    Retcode gotoPrev();
+    [[nodiscard]] Retcode gotoPrev();
 
     // Fills ownRecord (or the given buffer) with the row under the cursor.
     // 410 when the cursor is on no row; 50 when the row is gone (another user deleted
     // it): the buffer is unchanged and the cursor keeps its place, so gotoNext/gotoPrev
     // reach the rows around it.
-    Retcode getRecord();
-    Retcode getRecord(BRecord* rec);
+    [[nodiscard]] Retcode getRecord();
+    [[nodiscard]] Retcode getRecord(BRecord* rec);
 
     // New row at its key place; the cursor moves onto it. stKeyViolation when the key
     // exists. insertRec and appendRec do the same.
-    Retcode insertRec(const BRecord* rec);
-    Retcode appendRec(const BRecord* rec);
+    [[nodiscard]] Retcode insertRec(const BRecord* rec);
+    [[nodiscard]] Retcode appendRec(const BRecord* rec);
     // Replaces the row under the cursor (its key may change; the cursor follows the row).
     // 9 when another session holds the row's lock, 50 when the row is gone, 410 off a row.
-    Retcode updateRec(const BRecord* rec);
+    [[nodiscard]] Retcode updateRec(const BRecord* rec);
     // Deletes the row under the cursor; gotoNext then reaches the row that followed,
     // gotoPrev the one before; deleting the last row leaves the cursor after the last.
     // 9 when another session holds the row's lock, 50 when the row is gone.
-    Retcode deleteRec();
+    [[nodiscard]] Retcode deleteRec();
 
     // Locks the row under the cursor for this session and returns a handle (> 0) for
     // unlockRecord; never waits: 9 at once when another session holds it. Locks are
     // released by unlockRecord, by close, and when the process ends.
-    int lockRecord();
-    Retcode unlockRecord(int handle);
+    [[nodiscard]] int lockRecord();
+    [[nodiscard]] Retcode unlockRecord(int handle);
 
     // Moves to the first row whose first n key fields equal rec's; 89 when none does
     // (the position is then unchanged).
-    Retcode searchIndex(const BRecord* rec, PXSearchMode mode, int n);
+    [[nodiscard]] Retcode searchIndex(const BRecord* rec, PXSearchMode mode, int n);
 
     // Takes the other cursor's place: its row, before-first or after-last. 411 when the
     // cursors are on different tables.
-    Retcode setToCursor(BCursor* other);
+    [[nodiscard]] Retcode setToCursor(BCursor* other);
 
     // Number of rows.
     std::int32_t getRecCount();
@@ -86,7 +87,7 @@ public:
     // (or its opening). One cheap query.
     int hasChanged();
     // Lets the cursor see other users' changes; keeps its place.
-    Retcode refresh();
+    [[nodiscard]] Retcode refresh();
 
     Retcode status = stOk;
     bool isOpen = false;

@@ -19,7 +19,7 @@ public:
     BEngine& operator=(const BEngine&) = delete;
 
     // Closes the engine. Databases and cursors made on it must be gone or closed first.
-    Retcode close();
+    [[nodiscard]] Retcode close();
 
     // The text of a status code (see statusText); for a table file that failed to open,
     // followed by the file's path, so that the user learns which file it was.

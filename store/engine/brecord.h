@@ -26,26 +26,26 @@ public:
     // and a terminator, never splitting a UTF-8 character; a number is written in
     // decimal. blank is set to 1 for a blank field, which reads as "". On failure buf
     // holds "" and status says why (stNoSuchField).
-    Retcode getField(unsigned fieldNo, char* buf, int bufSize, int& blank);
+    [[nodiscard]] Retcode getField(unsigned fieldNo, char* buf, int bufSize, int& blank);
     // The same into a string, whole.
-    Retcode getField(unsigned fieldNo, std::string& value, int& blank);
+    [[nodiscard]] Retcode getField(unsigned fieldNo, std::string& value, int& blank);
     // 16-bit and 32-bit forms: a text field must hold a decimal number; a value that
     // does not fit gives stValueOutOfRange and leaves value unchanged. Blank reads as 0.
-    Retcode getField(unsigned fieldNo, std::int16_t& value, int& blank);
-    Retcode getField(unsigned fieldNo, std::int32_t& value, int& blank);
+    [[nodiscard]] Retcode getField(unsigned fieldNo, std::int16_t& value, int& blank);
+    [[nodiscard]] Retcode getField(unsigned fieldNo, std::int32_t& value, int& blank);
 
     // Text form: "" makes the field blank. Over-long text (more characters than the
     // field's width) gives stTextTooLong, bytes that are not UTF-8 stInvalidText, text
     // put into a number field that is no decimal number stValueOutOfRange; on failure
     // the field keeps its value.
-    Retcode putField(unsigned fieldNo, const char* value);
-    Retcode putField(unsigned fieldNo, std::string_view value);
+    [[nodiscard]] Retcode putField(unsigned fieldNo, const char* value);
+    [[nodiscard]] Retcode putField(unsigned fieldNo, std::string_view value);
     // Number forms: converted to the field's type; out of range gives stValueOutOfRange.
-    Retcode putField(unsigned fieldNo, std::int16_t value);
-    Retcode putField(unsigned fieldNo, std::int32_t value);
+    [[nodiscard]] Retcode putField(unsigned fieldNo, std::int16_t value);
+    [[nodiscard]] Retcode putField(unsigned fieldNo, std::int32_t value);
 
     // Makes every field blank.
-    Retcode clear();
+    [[nodiscard]] Retcode clear();
 
     unsigned fieldCount() const;
     // Field names as the table file declares them.
@@ -66,10 +66,10 @@ public:
     // Fields that a lazily filled record has not fetched yet are read from here on first use.
     void setLazySource(const std::shared_ptr<store_detail::RowSource>& source, std::uint64_t loadedMask);
     // Fetches every field a lazily filled record has not fetched yet (before a write).
-    Retcode loadAll() const;
+    [[nodiscard]] Retcode loadAll() const;
 
 private:
-    Retcode ensureLoaded(unsigned fieldNo) const;
+    [[nodiscard]] Retcode ensureLoaded(unsigned fieldNo) const;
 
     std::shared_ptr<const store_detail::TableInfo> table_;
     // A lazily filled record fetches on first read; that is caching, not a change.

@@ -337,7 +337,7 @@ Retcode CursorImpl::lockRecord(int& handle)
     if (r == stOk && gone)
         r = stRecordDeleted;
     if (r != stOk) {
-        table_->locks().unlock(h);
+        (void)table_->locks().unlock(h);   // our own hold, just taken
         return r;
     }
     handle = h;

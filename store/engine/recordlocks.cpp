@@ -76,7 +76,7 @@ Retcode RecordLocks::unlock(int handle)
     auto it = held_.find(byte);
     if (it != held_.end() && --it->second == 0) {
         held_.erase(it);
-        setLock(byte, false);
+        (void)setLock(byte, false);   // releasing a byte of our open descriptor cannot fail
     }
     return stOk;
 }
@@ -88,7 +88,7 @@ void RecordLocks::releaseOwner(const void* owner)
         const bool mine = h->second.owner == owner;
         ++h;
         if (mine)
-            unlock(handle);
+            (void)unlock(handle);   // a handle of the map: held
     }
 }
 
@@ -108,7 +108,7 @@ Retcode RecordLocks::beginWrite(std::uint64_t byte, bool& tookIt)
 void RecordLocks::endWrite(std::uint64_t byte, bool tookIt)
 {
     if (tookIt && !holds(byte))
-        setLock(byte, false);
+        (void)setLock(byte, false);   // releasing a byte of our open descriptor cannot fail
 }
 
 }  // namespace store_detail

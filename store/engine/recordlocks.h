@@ -34,22 +34,22 @@ public:
 
     // Takes the lock on byte for owner; handle (> 0) names this hold. stRecordLocked at
     // once when another session holds it.
-    Retcode lock(std::uint64_t byte, const void* owner, int& handle);
+    [[nodiscard]] Retcode lock(std::uint64_t byte, const void* owner, int& handle);
     // stNoSuchLock for a handle not held.
-    Retcode unlock(int handle);
+    [[nodiscard]] Retcode unlock(int handle);
     // Drops every hold of owner.
     void releaseOwner(const void* owner);
 
     // Before a write: ok when this session holds byte or nobody does. In the latter case
     // the byte stays locked until endWrite, so that no one takes it in between.
-    Retcode beginWrite(std::uint64_t byte, bool& tookIt);
+    [[nodiscard]] Retcode beginWrite(std::uint64_t byte, bool& tookIt);
     void endWrite(std::uint64_t byte, bool tookIt);
 
     bool holds(std::uint64_t byte) const { return held_.count(byte) != 0; }
 
 private:
-    Retcode ensureOpen();
-    Retcode setLock(std::uint64_t byte, bool on);
+    [[nodiscard]] Retcode ensureOpen();
+    [[nodiscard]] Retcode setLock(std::uint64_t byte, bool on);
 
     std::string path_;
     int fd_ = -1;

@@ -41,7 +41,7 @@ public:
     virtual ~RowSource() = default;
     // Fills the fields of values whose bit is set in missing, from the row with the key
     // the values hold; askedField (0-based) is the field that was asked for.
-    virtual Retcode fetchMissing(std::vector<BRecord::Value>& values, std::uint64_t missing,
+    [[nodiscard]] virtual Retcode fetchMissing(std::vector<BRecord::Value>& values, std::uint64_t missing,
                                  unsigned askedField) = 0;
     // A field (0-based) the page did not carry was read: carry it from the next page on.
     virtual void want(unsigned field) = 0;

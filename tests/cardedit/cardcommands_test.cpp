@@ -67,7 +67,7 @@ TEST_F(CardCommandsTest, AddCancelledShowsTheLetterCursorsCardAgain)
 {
     tables.addCards({cardRow(1, "Bob", "Stone"), cardRow(2, "Cleo", "Park")});
     openWindow();
-    window->letterCursor.gotoNext();   // onto card 2
+    EXPECT_EQ(window->letterCursor.gotoNext(), stOk);   // onto card 2
     pressWithDialog(TCardsWindow::idAdd, [](TCardDialog& d) {
         typeInto(d, TCardDialog::idFirstName, "Never");
         click(d, wk::idCancel);

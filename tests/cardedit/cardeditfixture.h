@@ -189,8 +189,7 @@ protected:
             return -1;
         std::int32_t no = -1;
         int blank = 0;
-        cursor->ownRecord->getField(1, no, blank);
-        return no;
+        return cursor->ownRecord->getField(1, no, blank) == stOk ? no : -1;
     }
 
     // Runs the card dialog (editMode 0 adds, 1 edits the card under the cursor) with the

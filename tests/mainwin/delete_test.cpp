@@ -147,7 +147,7 @@ TEST_F(DeleteTest, CardLockedByAnotherUserKeepsItsRows)
     EXPECT_EQ(tables.cardsText(), "1 Anna Smith | 2 Bob Stone");
     EXPECT_EQ(tables.tels().size(), 2u);
     EXPECT_EQ(text(TCardsWindow::idFirstName), "Anna");
-    other.unlockRecord(lock);
+    EXPECT_EQ(other.unlockRecord(lock), stOk);
 }
 
 TEST_F(DeleteTest, AfterAFindTheFoundCardIsDeleted)
@@ -155,9 +155,9 @@ TEST_F(DeleteTest, AfterAFindTheFoundCardIsDeleted)
     tables.addCards({card(1, "Anna", "Smith"), card(2, "Bob", "Stone"), card(3, "Cy", "Young")});
     openWindow();
     // The find cursor holds the shown card.
-    window->findCursor.gotoBegin();
-    window->findCursor.gotoNext();
-    window->findCursor.gotoNext();
+    EXPECT_EQ(window->findCursor.gotoBegin(), stOk);
+    EXPECT_EQ(window->findCursor.gotoNext(), stOk);
+    EXPECT_EQ(window->findCursor.gotoNext(), stOk);
     window->letterMode = 0;
     window->ShowCard(window->findCursor);
     deleteShown();

@@ -45,7 +45,7 @@ protected:
     void showNth(int n)
     {
         for (int i = 0; i < n; ++i)
-            window->letterCursor.gotoNext();
+            EXPECT_EQ(window->letterCursor.gotoNext(), stOk);
         window->ShowCard(window->letterCursor);
     }
     bool timerRunning() const { return window->timerRunning(TCardsWindow::refreshTimerId); }

@@ -56,7 +56,7 @@ protected:
         EXPECT_EQ(target->getRecord(), stOk);
         std::int32_t no = 0;
         int blank = 0;
-        target->ownRecord->getField(1, no, blank);
+        EXPECT_EQ(target->ownRecord->getField(1, no, blank), stOk);
         return no;
     }
 

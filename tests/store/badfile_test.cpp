@@ -76,19 +76,19 @@ const BadFile badFiles[] = {
      stWrongStructure},
     {"telephone table under a cards name",
      [](TableDir& t) {
-         schema::createTableFile(t.dir + "/FRIENDS.DB", schema::Table::tel);
+         EXPECT_EQ(schema::createTableFile(t.dir + "/FRIENDS.DB", schema::Table::tel), stOk);
          return t.dir + "/FRIENDS.DB";
      },
      stWrongStructure},
     {"cards table named tel.db",
      [](TableDir& t) {
-         schema::createTableFile(t.dir + "/tel.db", schema::Table::cards);
+         EXPECT_EQ(schema::createTableFile(t.dir + "/tel.db", schema::Table::cards), stOk);
          return t.dir + "/tel.db";
      },
      stWrongStructure},
     {"truncated",
      [](TableDir& t) {
-         schema::createTableFile(t.cardsPath, schema::Table::cards);
+         EXPECT_EQ(schema::createTableFile(t.cardsPath, schema::Table::cards), stOk);
          fillCards(t, 3000);
          fs::resize_file(t.cardsPath, fs::file_size(t.cardsPath) / 2);
          return t.cardsPath;
@@ -96,7 +96,7 @@ const BadFile badFiles[] = {
      stCorruptFile},
     {"damaged schema page",
      [](TableDir& t) {
-         schema::createTableFile(t.cardsPath, schema::Table::cards);
+         EXPECT_EQ(schema::createTableFile(t.cardsPath, schema::Table::cards), stOk);
          std::string bytes = fileBytes(t.cardsPath);
          for (std::size_t i = 100; i < 4096 && i < bytes.size(); ++i)
              bytes[i] = static_cast<char>(0xA5);
@@ -219,14 +219,14 @@ TEST(BadFile, FileReplacedWhileOpen)
     const std::string bytes = fileBytes(t.cardsPath);
 
     BRecord rec(&old);
-    rec.putField(1, std::int32_t{5});
-    rec.putField(2, "Lost");
+    EXPECT_EQ(rec.putField(1, std::int32_t{5}), stOk);
+    EXPECT_EQ(rec.putField(2, "Lost"), stOk);
     EXPECT_EQ(old.insertRec(&rec), stFileReplaced);
     BCursor now(&s->db, t.cardsPath.c_str(), 0, 0);
     ASSERT_EQ(now.status, stOk);
     EXPECT_EQ(now.getRecCount(), 3);
     EXPECT_EQ(currentKey(now), "410");
-    now.gotoNext();
+    EXPECT_EQ(now.gotoNext(), stOk);
     EXPECT_EQ(currentKey(now), "7");
     EXPECT_TRUE(fileBytes(t.cardsPath) == bytes);
     // The session closes before the cursors, the one on the old file too.

@@ -29,7 +29,7 @@ std::string run(BCursor& c, const std::string& script)
         case 'R': break;
         case 'S': {
             BRecord rec(&c);
-            rec.putField(1, static_cast<std::int32_t>(std::stoi(op.substr(1))));
+            EXPECT_EQ(rec.putField(1, static_cast<std::int32_t>(std::stoi(op.substr(1)))), stOk);
             r = c.searchIndex(&rec, searchFirst, 1);
             break;
         }
@@ -113,9 +113,9 @@ TEST(Cursor, WalksMoreRowsThanOnePageBothWays)
         ASSERT_EQ(cur.getRecord(), stOk);
         std::int32_t no = 0;
         int blank = 0;
-        rec.getField(1, no, blank);
+        EXPECT_EQ(rec.getField(1, no, blank), stOk);
         std::string sur;
-        rec.getField(3, sur, blank);
+        EXPECT_EQ(rec.getField(3, sur, blank), stOk);
         ASSERT_GT(no, last);
         ASSERT_EQ(sur, "S" + std::to_string(no));
         last = no;
@@ -138,17 +138,17 @@ TEST(Cursor, SetToCursorCopiesEndsRowsAndGaps)
     BCursor a(&s.db, t.cardsPath.c_str(), 0, 0), b(&s.db, t.cardsPath.c_str(), 0, 0);
     BCursor tel(&s.db, t.telPath.c_str(), 0, 0);
 
-    a.gotoEnd();
+    EXPECT_EQ(a.gotoEnd(), stOk);
     EXPECT_EQ(b.setToCursor(&a), stOk);
     EXPECT_EQ(run(b, "R P"), "410 30");
-    a.gotoBegin();
-    b.setToCursor(&a);
+    EXPECT_EQ(a.gotoBegin(), stOk);
+    EXPECT_EQ(b.setToCursor(&a), stOk);
     EXPECT_EQ(run(b, "R N"), "410 10");
     run(a, "N N");
-    b.setToCursor(&a);
+    EXPECT_EQ(b.setToCursor(&a), stOk);
     EXPECT_EQ(run(b, "R"), "20");
     run(a, "D");   // a stands in the gap where 20 was
-    b.setToCursor(&a);
+    EXPECT_EQ(b.setToCursor(&a), stOk);
     EXPECT_EQ(run(b, "R N"), "410 30");
     EXPECT_EQ(b.setToCursor(&tel), stDifferentTables);
     EXPECT_EQ(run(b, "R"), "30");
@@ -162,7 +162,7 @@ TEST(Cursor, SetToCursorOfARowOnlyTheOtherCursorHasSeen)
     BCursor a(&s.db, t.cardsPath.c_str(), 0, 0), b(&s.db, t.cardsPath.c_str(), 0, 0);
     EXPECT_EQ(run(b, "N"), "10");   // b's page holds 10 and 30
     execSql(t.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) VALUES (20, 'Twenty')");
-    a.refresh();
+    EXPECT_EQ(a.refresh(), stOk);
     EXPECT_EQ(run(a, "S20"), "20");
     ASSERT_EQ(b.setToCursor(&a), stOk);
     EXPECT_EQ(run(b, "R N P"), "20 30 20");
@@ -193,8 +193,8 @@ TEST(Cursor, WalksEndOverKeysStoredAsTextOrRealByAnotherProgram)
         while ((r = forward ? cur.gotoNext() : cur.gotoPrev()) == stOk && steps <= 1000) {
             ++steps;
             int blank = 0;
-            cur.getRecord();
-            cur.ownRecord->getField(1, last, blank);
+            EXPECT_EQ(cur.getRecord(), stOk);
+            EXPECT_EQ(cur.ownRecord->getField(1, last, blank), stOk);
         }
         EXPECT_EQ(r, forward ? stEndOfTable : stStartOfTable) << way;
         EXPECT_EQ(steps, 301) << way;
@@ -219,16 +219,17 @@ TEST(Cursor, SearchIndexOnTelKeyPrefix)
     ASSERT_EQ(cur.status, stOk);
     BRecord key(&cur);
     auto found = [&](int entry, int card, int n) {
-        key.clear();
-        key.putField(1, static_cast<std::int16_t>(entry));
-        if (card)
-            key.putField(2, static_cast<std::int32_t>(card));
+        EXPECT_EQ(key.clear(), stOk);
+        EXPECT_EQ(key.putField(1, static_cast<std::int16_t>(entry)), stOk);
+        if (card) {
+            EXPECT_EQ(key.putField(2, static_cast<std::int32_t>(card)), stOk);
+        }
         if (Retcode r = cur.searchIndex(&key, searchFirst, n); r != stOk)
             return std::to_string(r);
-        cur.getRecord();
+        EXPECT_EQ(cur.getRecord(), stOk);
         std::string number;
         int blank = 0;
-        cur.ownRecord->getField(3, number, blank);
+        EXPECT_EQ(cur.ownRecord->getField(3, number, blank), stOk);
         return number;
     };
     EXPECT_EQ(found(1, 0, 1), "555-1a");
@@ -238,12 +239,12 @@ TEST(Cursor, SearchIndexOnTelKeyPrefix)
     EXPECT_EQ(found(4, 0, 1), "89");
     // The failed searches left the cursor on 1/9; rows come by entry, then card number.
     std::string walk;
-    cur.gotoBegin();
+    EXPECT_EQ(cur.gotoBegin(), stOk);
     while (cur.gotoNext() == stOk) {
-        cur.getRecord();
+        EXPECT_EQ(cur.getRecord(), stOk);
         std::string number;
         int blank = 0;
-        cur.ownRecord->getField(3, number, blank);
+        EXPECT_EQ(cur.ownRecord->getField(3, number, blank), stOk);
         walk += number + " ";
     }
     EXPECT_EQ(walk, "555-1a 555-1b 555-2 555-3 ");
@@ -259,12 +260,12 @@ TEST(Cursor, RowDeletedByAnotherUserGives50AndKeepsItsPlace)
     ASSERT_EQ(cur.getRecord(), stOk);
     execSql(t.cardsPath, "DELETE FROM CARDS WHERE CardNo = 20");
     EXPECT_EQ(cur.hasChanged(), 1);
-    cur.refresh();
+    EXPECT_EQ(cur.refresh(), stOk);
     EXPECT_EQ(cur.hasChanged(), 0);
     EXPECT_EQ(cur.getRecord(), stRecordDeleted);
     std::int32_t no = 0;
     int blank = 0;
-    cur.ownRecord->getField(1, no, blank);
+    EXPECT_EQ(cur.ownRecord->getField(1, no, blank), stOk);
     EXPECT_EQ(no, 20) << "the buffer keeps what it held";
     EXPECT_EQ(cur.lockRecord(), 0);
     EXPECT_EQ(cur.status, stRecordDeleted);
@@ -272,10 +273,10 @@ TEST(Cursor, RowDeletedByAnotherUserGives50AndKeepsItsPlace)
     EXPECT_EQ(run(cur, "N"), "30");
     run(cur, "S30");
     execSql(t.cardsPath, "DELETE FROM CARDS WHERE CardNo = 30");
-    cur.refresh();
+    EXPECT_EQ(cur.refresh(), stOk);
     BRecord rec(&cur);
-    rec.putField(1, 30);
-    rec.putField(2, "Back");
+    EXPECT_EQ(rec.putField(1, 30), stOk);
+    EXPECT_EQ(rec.putField(2, "Back"), stOk);
     EXPECT_EQ(cur.updateRec(&rec), stRecordDeleted);
     EXPECT_EQ(t.cardsText(), "10 F10 S10");
     EXPECT_EQ(run(cur, "P"), "10");
@@ -291,22 +292,22 @@ TEST(Cursor, OwnWritesAreSeenAtOnceByTheSessionsOtherCursors)
     EXPECT_EQ(run(reader, "N N N"), "10 20 30");   // the reader's page holds all three
 
     BRecord rec(&writer);
-    rec.putField(1, 40);
-    rec.putField(2, "Dora");
+    EXPECT_EQ(rec.putField(1, 40), stOk);
+    EXPECT_EQ(rec.putField(2, "Dora"), stOk);
     ASSERT_EQ(writer.insertRec(&rec), stOk);
     EXPECT_EQ(currentKey(writer), "40");
     EXPECT_EQ(reader.getRecCount(), 4);
     EXPECT_EQ(run(reader, "N"), "40");
 
     run(writer, "S20");
-    writer.getRecord(&rec);
-    rec.putField(3, "Changed");
+    EXPECT_EQ(writer.getRecord(&rec), stOk);
+    EXPECT_EQ(rec.putField(3, "Changed"), stOk);
     ASSERT_EQ(writer.updateRec(&rec), stOk);
     run(reader, "S20");
     std::string surname;
     int blank = 0;
-    reader.getRecord();
-    reader.ownRecord->getField(3, surname, blank);
+    EXPECT_EQ(reader.getRecord(), stOk);
+    EXPECT_EQ(reader.ownRecord->getField(3, surname, blank), stOk);
     EXPECT_EQ(surname, "Changed");
 
     run(writer, "S10 D");
@@ -334,8 +335,8 @@ TEST(Cursor, AnotherUsersChangesAreSeenAfterRefresh)
     EXPECT_EQ(run(cur, "B N N N N"), "ok 15 20 30 101");
     std::string surname;
     int blank = 0;
-    cur.getRecord();
-    cur.ownRecord->getField(3, surname, blank);
+    EXPECT_EQ(cur.getRecord(), stOk);
+    EXPECT_EQ(cur.ownRecord->getField(3, surname, blank), stOk);
     EXPECT_EQ(surname, "Tool");
 }
 
@@ -346,10 +347,10 @@ TEST(Cursor, KeyAndRuleViolationsChangeNothing)
     StoreSession s;
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
     BRecord rec(&cur);
-    rec.putField(1, 10);
+    EXPECT_EQ(rec.putField(1, 10), stOk);
     EXPECT_EQ(cur.insertRec(&rec), stKeyViolation);
-    rec.clear();
-    rec.putField(2, "No key");
+    EXPECT_EQ(rec.clear(), stOk);
+    EXPECT_EQ(rec.putField(2, "No key"), stOk);
     EXPECT_EQ(cur.insertRec(&rec), stRuleViolation);
     EXPECT_EQ(t.cardsText(), "10 F10 S10");
     EXPECT_EQ(run(cur, "N"), "10");
@@ -381,7 +382,7 @@ TEST(Cursor, FieldsReadFromRowToRowComeRightWhileThePagesLearnThem)
             ASSERT_EQ(cur.getRecord(), stOk);
             std::int32_t no = 0;
             int blank = 0;
-            cur.ownRecord->getField(1, no, blank);
+            EXPECT_EQ(cur.ownRecord->getField(1, no, blank), stOk);
             // Row by row, ever more fields are read, in changing order.
             const int count = std::min(5, 1 + i / 100);
             for (int k = 0; k < count; ++k) {
@@ -424,9 +425,9 @@ TEST(Cursor, FullDiskIsReportedAndLeavesTheTableWhole)
         BRecord rec(&cur);
         Retcode r = cur.status;
         for (std::int32_t no = 2; r == stOk && no < 5000; ++no) {
-            rec.clear();
-            rec.putField(1, no);
-            rec.putField(11, std::string(200, 'n'));
+            EXPECT_EQ(rec.clear(), stOk);
+            EXPECT_EQ(rec.putField(1, no), stOk);
+            EXPECT_EQ(rec.putField(11, std::string(200, 'n')), stOk);
             r = cur.insertRec(&rec);
         }
         std::int32_t rows = cur.getRecCount();

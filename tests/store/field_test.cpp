@@ -53,7 +53,7 @@ TEST_F(Fields, WidthCountsCharactersAndUtf8IsChecked)
     EXPECT_EQ(rec.putField(2, umlauts + "\xC3\xBC"), stTextTooLong);
     std::string value;
     int blank = 0;
-    rec.getField(2, value, blank);
+    EXPECT_EQ(rec.getField(2, value, blank), stOk);
     EXPECT_EQ(value, umlauts) << "a refused put leaves the field as it was";
     for (const char* bad : {"\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "abc\xE2\x82"}) {
         EXPECT_EQ(rec.putField(3, bad), stInvalidText) << bad;
@@ -63,19 +63,19 @@ TEST_F(Fields, WidthCountsCharactersAndUtf8IsChecked)
 
     // Reading into a short buffer never splits a character.
     char buf[6];
-    rec.getField(2, buf, sizeof buf, blank);
+    EXPECT_EQ(rec.getField(2, buf, sizeof buf, blank), stOk);
     EXPECT_STREQ(buf, "\xC3\xBC\xC3\xBC");
 
     // Whole values go through the table and back unchanged.
-    rec.putField(1, 1);
+    EXPECT_EQ(rec.putField(1, 1), stOk);
     ASSERT_EQ(cards.insertRec(&rec), stOk);
     EXPECT_EQ(t.cards()[0].firstName, umlauts);
     BRecord back(&cards);
-    cards.gotoBegin();
-    cards.gotoNext();
-    cards.getRecord(&back);
+    EXPECT_EQ(cards.gotoBegin(), stOk);
+    EXPECT_EQ(cards.gotoNext(), stOk);
+    EXPECT_EQ(cards.getRecord(&back), stOk);
     char wide[schema::textBufferSize];
-    back.getField(2, wide, sizeof wide, blank);
+    EXPECT_EQ(back.getField(2, wide, sizeof wide, blank), stOk);
     EXPECT_EQ(std::string(wide), umlauts);
 }
 
@@ -83,7 +83,7 @@ TEST_F(Fields, BlankFieldsReadEmptyAndEmptyTextStoresBlank)
 {
     t.addCards(cardsNumbered({1}));
     execSql(t.cardsPath, "UPDATE CARDS SET Company = '' WHERE CardNo = 1");
-    cards.gotoNext();
+    EXPECT_EQ(cards.gotoNext(), stOk);
     BRecord rec(&cards);
     ASSERT_EQ(cards.getRecord(&rec), stOk);
     char buf[32] = "junk";
@@ -93,10 +93,10 @@ TEST_F(Fields, BlankFieldsReadEmptyAndEmptyTextStoresBlank)
         EXPECT_EQ(blank, 1) << f;
         EXPECT_STREQ(buf, "");
     }
-    rec.getField(2, buf, sizeof buf, blank);
+    EXPECT_EQ(rec.getField(2, buf, sizeof buf, blank), stOk);
     EXPECT_EQ(blank, 0);
     EXPECT_STREQ(buf, "F1");
-    rec.putField(3, "");
+    EXPECT_EQ(rec.putField(3, ""), stOk);
     ASSERT_EQ(cards.updateRec(&rec), stOk);
     std::string out;
     ASSERT_EQ(sqlite3Tool(t.cardsPath, "SELECT quote(Surname) FROM CARDS;", &out), 0);
@@ -114,17 +114,17 @@ TEST_F(Fields, FieldsAskedLateAreFetchedFromTheRow)
     t.addCards(rows);
     // A first walk reads only the key; a field asked for later still comes right.
     while (cards.gotoNext() == stOk)
-        cards.getRecord();
-    cards.gotoBegin();
+        EXPECT_EQ(cards.getRecord(), stOk);
+    EXPECT_EQ(cards.gotoBegin(), stOk);
     std::string all;
     while (cards.gotoNext() == stOk) {
-        cards.getRecord();
+        EXPECT_EQ(cards.getRecord(), stOk);
         BRecord copy = *cards.ownRecord;
         std::string v;
         int blank = 0;
-        copy.getField(11, v, blank);
+        EXPECT_EQ(copy.getField(11, v, blank), stOk);
         all += v + "|";
-        copy.getField(12, v, blank);
+        EXPECT_EQ(copy.getField(12, v, blank), stOk);
     }
     EXPECT_EQ(all, "|line one\nline two||");
 }

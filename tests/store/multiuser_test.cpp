@@ -15,7 +15,7 @@ namespace {
 bool onCard(BCursor& cur, std::int32_t cardNo)
 {
     BRecord key(&cur);
-    key.putField(1, cardNo);
+    EXPECT_EQ(key.putField(1, cardNo), stOk);
     return cur.searchIndex(&key, searchFirst, 1) == stOk;
 }
 
@@ -32,8 +32,8 @@ TEST(MultiUser, LockHeldByAnotherProcessIsRefusedAndGoesWithIt)
     ASSERT_TRUE(onCard(cur, 20));
     EXPECT_EQ(cur.lockRecord(), 0);
     EXPECT_EQ(cur.status, stRecordLocked);
-    cur.getRecord();
-    cur.ownRecord->putField(2, "Mine");
+    EXPECT_EQ(cur.getRecord(), stOk);
+    EXPECT_EQ(cur.ownRecord->putField(2, "Mine"), stOk);
     EXPECT_EQ(cur.updateRec(cur.ownRecord), stRecordLocked);
     EXPECT_EQ(cur.deleteRec(), stRecordLocked);
     EXPECT_EQ(t.cardsText(), before);
@@ -76,9 +76,9 @@ TEST(MultiUser, RowLockedHereStopsTheOtherProcessesWrites)
     EXPECT_EQ(peer.updateCard(10, 3, "Theirs"), 0);
     EXPECT_EQ(t.cardsText(), "10 F10 Theirs | 20 F20 S20");
 
-    cur.unlockRecord(h);
+    EXPECT_EQ(cur.unlockRecord(h), stOk);
     EXPECT_EQ(peer.lockCard(20), stRecordLocked) << "the other cursor still holds it";
-    other.unlockRecord(h2);
+    EXPECT_EQ(other.unlockRecord(h2), stOk);
     EXPECT_EQ(peer.lockCard(20), 0);
     EXPECT_EQ(peer.unlockCard(20), 0);
     EXPECT_EQ(peer.deleteCard(20), 0);
@@ -96,12 +96,12 @@ TEST(MultiUser, HasChangedSeesTheOtherProcessesCommitsOnly)
     EXPECT_EQ(peer.insertCard(11, "Peer"), 0);
     EXPECT_EQ(cur.hasChanged(), 1);
     EXPECT_EQ(cur.getRecCount(), 1) << "not seen before refresh";
-    cur.refresh();
+    EXPECT_EQ(cur.refresh(), stOk);
     EXPECT_EQ(cur.hasChanged(), 0);
     EXPECT_EQ(cur.getRecCount(), 2);
 
     BRecord rec(&cur);
-    rec.putField(1, 12);
+    EXPECT_EQ(rec.putField(1, 12), stOk);
     ASSERT_EQ(cur.insertRec(&rec), stOk);
     EXPECT_EQ(cur.hasChanged(), 0);
     EXPECT_EQ(peer.command("haschanged"), "1");
@@ -126,9 +126,9 @@ TEST(MultiUser, SeveralWritersAtOnceNeverFailBusy)
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
     int reads = 0;
     for (int i = 0; i < 50; ++i) {
-        cur.refresh();
+        EXPECT_EQ(cur.refresh(), stOk);
         EXPECT_EQ(cur.getRecCount() >= 0 && cur.status == stOk, true) << statusText(cur.status);
-        cur.gotoBegin();
+        EXPECT_EQ(cur.gotoBegin(), stOk);
         while (cur.gotoNext() == stOk && reads < 100000)
             ++reads;
         EXPECT_TRUE(cur.status == stEndOfTable || cur.status == stTableEmpty) << statusText(cur.status);
@@ -151,8 +151,8 @@ namespace {
 bool onTel(BCursor& cur, std::int16_t entryNo, std::int32_t cardNo)
 {
     BRecord key(&cur);
-    key.putField(1, entryNo);
-    key.putField(2, cardNo);
+    EXPECT_EQ(key.putField(1, entryNo), stOk);
+    EXPECT_EQ(key.putField(2, cardNo), stOk);
     return cur.searchIndex(&key, searchFirst, 2) == stOk;
 }
 
@@ -175,7 +175,7 @@ TEST(MultiUser, SessionsOfOneProcessLockTelRowsByBothKeyFields)
         ASSERT_TRUE(onTel(b, entry, card));
         EXPECT_GT(b.lockRecord(), 0) << entry << "/" << card;
     }
-    a.close();   // closing the cursor gives its locks up
+    EXPECT_EQ(a.close(), stOk);   // closing the cursor gives its locks up
     ASSERT_TRUE(onTel(b, 1, 7));
     EXPECT_GT(b.lockRecord(), 0);
 }
@@ -190,8 +190,8 @@ TEST(MultiUser, UnusableLockFileIsReportedAndNothingIsWritten)
     ASSERT_TRUE(onCard(cur, 10));
     EXPECT_EQ(cur.lockRecord(), 0);
     EXPECT_EQ(cur.status, stLockFileError);
-    cur.getRecord();
-    cur.ownRecord->putField(2, "Changed");
+    EXPECT_EQ(cur.getRecord(), stOk);
+    EXPECT_EQ(cur.ownRecord->putField(2, "Changed"), stOk);
     EXPECT_EQ(cur.updateRec(cur.ownRecord), stLockFileError);
     EXPECT_EQ(cur.deleteRec(), stLockFileError);
     EXPECT_EQ(t.cardsText(), "10 F10 S10");

@@ -24,7 +24,8 @@ inline std::string currentKey(BCursor& c)
         return std::to_string(r);
     std::int32_t no = 0;
     int blank = 0;
-    rec.getField(1, no, blank);
+    if (Retcode r = rec.getField(1, no, blank); r != stOk)
+        return std::to_string(r);
     return std::to_string(no);
 }
 

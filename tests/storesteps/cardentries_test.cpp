@@ -36,4 +36,21 @@ TEST_F(CardEntries, AnEmptyTelTableCanBeReportedWhenReadingEntries)
     EXPECT_EQ(reports.codes, std::vector<int>{stTableEmpty});
 }
 
+// The cursor's page, read before another user deleted the card's row, carries the keys
+// alone: the row's other fields are gone when the walk reads them, and the card dialog
+// or the directory must not list the entry blank.
+TEST_F(CardEntries, AnEntryWhoseRowWentBeforeItsFieldsWereReadIsReported)
+{
+    dir.addTels({tel(1, 2, "555 1234", "v", "Home", "Y")});
+    BCursor tels(&session.db, dir.telPath.c_str(), 0, 0);
+    ASSERT_EQ(tels.gotoNext(), stOk);
+    ASSERT_EQ(tels.gotoBegin(), stOk);
+    execSql(dir.telPath, "DELETE FROM TEL");
+    std::vector<std::string> listed;
+    EXPECT_FALSE(readCardEntries(
+        tels, 2, [&](const TTelNo& e) { listed.push_back(e.number); }, reports.check(), EmptyTable::isError));
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(reports.codes, std::vector<int>{stRecordDeleted});
+}
+
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(CardSteps, AddStoresTheCardWithRaisedFirstLettersAndItsEntries)
     ASSERT_EQ(cursor.getRecord(), stOk);
     std::int32_t onCard = 0;
     int blank = 0;
-    cursor.ownRecord->getField(1, onCard, blank);
+    EXPECT_EQ(cursor.ownRecord->getField(1, onCard, blank), stOk);
     EXPECT_EQ(onCard, 1);
 }
 

@@ -120,7 +120,7 @@ protected:
         EXPECT_EQ(tel.status, stOk);
         EXPECT_EQ(tel.gotoNext(), stOk);
         EXPECT_EQ(tel.getRecord(), stOk);
-        e.readRecord(*tel.ownRecord);
+        EXPECT_EQ(e.readRecord(*tel.ownRecord), stOk);
         return e;
     }
 };
@@ -169,14 +169,30 @@ TEST_F(TelNoRecord, AKindOfSeveralBytesOrBlankIsNoKindLetter)
     TTelNo e;
     ASSERT_EQ(tel.gotoNext(), stOk);
     ASSERT_EQ(tel.getRecord(), stOk);
-    e.readRecord(*tel.ownRecord);
+    EXPECT_EQ(e.readRecord(*tel.ownRecord), stOk);
     EXPECT_EQ(e.kind, '?');
     EXPECT_STREQ(TTelNo::kindWord(e.kind), "Other");
     ASSERT_EQ(tel.gotoNext(), stOk);
     ASSERT_EQ(tel.getRecord(), stOk);
-    e.readRecord(*tel.ownRecord);
+    EXPECT_EQ(e.readRecord(*tel.ownRecord), stOk);
     EXPECT_EQ(e.kind, '\0');
     EXPECT_EQ(e.isDefault, 0);
+}
+
+// A fresh cursor's first page carries the keys alone; the other fields are fetched on
+// first read, and another user may have deleted the row by then.
+TEST_F(TelNoRecord, AFieldOfARowGoneBeforeItIsFetchedIsReported)
+{
+    dir.addTels({tel(3, 17, "555-0101", "f", "Office", "Y")});
+    BCursor tel(&session.db, dir.telPath.c_str(), 0, 0);
+    ASSERT_EQ(tel.gotoNext(), stOk);
+    ASSERT_EQ(tel.getRecord(), stOk);
+    execSql(dir.telPath, "DELETE FROM TEL");
+    TTelNo e;
+    EXPECT_EQ(e.readRecord(*tel.ownRecord), stRecordDeleted);
+    EXPECT_EQ(tel.ownRecord->status, stRecordDeleted);
+    EXPECT_EQ(e.cardNo, 17);
+    EXPECT_TRUE(e.number.empty());
 }
 
 TEST_F(TelNoRecord, WriteRecordStoresSixFieldsAndTellsARefusedOne)

@@ -22,9 +22,18 @@ namespace {
 
 int findCard(BCursor& cur, BRecord& rec, std::int32_t cardNo)
 {
-    rec.clear();
-    rec.putField(1, cardNo);
+    (void)rec.clear();   // cannot fail
+    if (const Retcode r = rec.putField(1, cardNo); r != stOk)
+        return r;
     return cur.searchIndex(&rec, searchFirst, 1);
+}
+
+// A card of that number and first name in rec; the first refused field's status.
+int fillCard(BRecord& rec, std::int32_t cardNo, const std::string& firstName)
+{
+    (void)rec.clear();   // cannot fail
+    const Retcode r = rec.putField(1, cardNo);
+    return r != stOk ? r : rec.putField(2, firstName);
 }
 
 }  // namespace
@@ -74,10 +83,9 @@ int main(int argc, char** argv)
         } else if (cmd == "insert" && in >> cardNo) {
             std::string name;
             std::getline(in >> std::ws, name);
-            rec.clear();
-            rec.putField(1, cardNo);
-            rec.putField(2, name);
-            result = cur.insertRec(&rec);
+            result = fillCard(rec, cardNo, name);
+            if (result == 0)
+                result = cur.insertRec(&rec);
         } else if (cmd == "delete" && in >> cardNo) {
             result = findCard(cur, rec, cardNo);
             if (result == 0)
@@ -88,10 +96,9 @@ int main(int argc, char** argv)
             int failed = 0;
             std::int32_t newNo = 0;
             if (cardsteps::allocateCardNo(cur, [&failed](int code) { failed = code; return code == 0; }, newNo)) {
-                rec.clear();
-                rec.putField(1, newNo);
-                rec.putField(2, name);
-                result = cur.insertRec(&rec);
+                result = fillCard(rec, newNo, name);
+                if (result == 0)
+                    result = cur.insertRec(&rec);
             } else {
                 result = failed ? failed : cur.status;
             }
@@ -103,10 +110,9 @@ int main(int argc, char** argv)
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             int n = 0;
             while (result == 0 && std::chrono::steady_clock::now() < end) {
-                rec.clear();
-                rec.putField(1, cardNo + n);
-                rec.putField(2, "Stress");
-                result = cur.insertRec(&rec);
+                result = fillCard(rec, cardNo + n, "Stress");
+                if (result == 0)
+                    result = cur.insertRec(&rec);
                 if (result == 0)
                     result = rec.putField(3, "Updated");
                 if (result == 0)

@@ -16,4 +16,4 @@ struct CheckReport {
 
 // Walks both tables once. stOk when both could be read (problems may still be found);
 // otherwise error says which file and why.
-Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::string& error);
+[[nodiscard]] Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::string& error);

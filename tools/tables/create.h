@@ -9,4 +9,4 @@
 // too unless it is there already, in which case it must be a telephone table of ours and
 // is left as it is (telExisted). Nothing that exists is ever overwritten; on failure
 // nothing new is left behind and error says which file and why.
-Retcode createTables(const std::string& cardsPath, bool& telExisted, std::string& error);
+[[nodiscard]] Retcode createTables(const std::string& cardsPath, bool& telExisted, std::string& error);

@@ -8,4 +8,4 @@
 // Adds count sample cards (SampleCards with seed) to the cards table at cardsPath and
 // their entries to the TEL table beside it, numbered on from the highest card there,
 // all in one transaction: on failure nothing is added and error says which file and why.
-Retcode fillTables(const std::string& cardsPath, long count, unsigned seed, std::string& error);
+[[nodiscard]] Retcode fillTables(const std::string& cardsPath, long count, unsigned seed, std::string& error);

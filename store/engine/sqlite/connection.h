@@ -19,15 +19,15 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens the existing file at path as the main schema, for writing or for reading only.
-    Retcode open(const std::string& path, bool write);
+    [[nodiscard]] Retcode open(const std::string& path, bool write);
     // Attaches another existing file under schemaName, the same way.
-    Retcode attach(const std::string& path, const char* schemaName, bool write);
+    [[nodiscard]] Retcode attach(const std::string& path, const char* schemaName, bool write);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
     // Runs statements that take no values and return no rows.
-    Retcode exec(const std::string& sql);
-    Retcode prepare(Statement& statement, const std::string& sql);
+    [[nodiscard]] Retcode exec(const std::string& sql);
+    [[nodiscard]] Retcode prepare(Statement& statement, const std::string& sql);
     // Whether the schema's file could only be opened for reading.
     bool readOnly(const char* schemaName) const;
     bool inTransaction() const;
@@ -35,7 +35,7 @@ public:
     std::string message() const;
 
 private:
-    Retcode failed(int rc);
+    [[nodiscard]] Retcode failed(int rc);
 
     sqlite3* db_ = nullptr;
     std::string openMessage_;   // when the connection itself could not be opened

@@ -22,9 +22,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    Retcode open();
+    [[nodiscard]] Retcode open();
     // Opens (or shares) the attachment of the table file at path.
-    Retcode openTable(const char* path, std::shared_ptr<SqliteTable>& table);
+    [[nodiscard]] Retcode openTable(const char* path, std::shared_ptr<SqliteTable>& table);
     void forget(const SqliteTable* table);
     sqlite3* db() const { return db_; }
 

@@ -44,9 +44,9 @@ public:
     void bindNull(int index);
     // One step: row tells whether a row is there to read; a status other than stOk is
     // the engine's refusal.
-    Retcode step(bool& row);
+    [[nodiscard]] Retcode step(bool& row);
     // Steps a statement that returns no rows.
-    Retcode run();
+    [[nodiscard]] Retcode run();
     std::int64_t intAt(int column) const;
     // A NULL reads as "".
     void textAt(int column, std::string& out) const;
