@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TCardsWindow : public wk::Dialog {
     Q_OBJECT
@@ -44,6 +46,10 @@ public:
     void CmExit();
     // Moving cards in and out (mainwin/printcommand.cpp, mainwin/transfercommands.cpp).
     void CmPrintCardList();
+    void CmImport();
+    void CmExport();
+    // Imports files (vCard or CSV) into the open card file, as Import... does.
+    void importCardFiles(const std::vector<std::string>& files);
     // The card files of the File menu (mainwin/cardfilecommands.cpp).
     void CmNewCardFile();
     void CmOpenCardFile();
@@ -101,7 +107,7 @@ public:
         idNotes = 114, idTotalCards = 115, idTotalHits = 116, idLetterA = 120, idLetterZ = 145,
         idAdd = 150, idEdit = 151, idDelete = 152, idPrint = 153, idFind = 154, idPrev = 155,
         idNext = 156, idHelp = 159, idExit = 160, idTelBook = 201,
-        cmFileNew = 301, cmFileOpen = 302, cmFilePrintList = 305,
+        cmFileNew = 301, cmFileOpen = 302, cmFileImport = 303, cmFileExport = 304, cmFilePrintList = 305,
         cmFileRecent = 321, cmFileExit = 310, cmHelpIndex = 600, cmHelpAbout = 602, refreshTimerId = 1,
         refreshPeriodMs = 1000,
     };
@@ -110,10 +116,14 @@ protected:
     // Escape is no command here: the card file closes by Exit or the window frame only,
     // never by a stray key.
     void reject() override {}
+    // Dropped .vcf and .csv files are imported (mainwin/transfercommands.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void bindResponses();
     void showFirstCard();
+    void showImportedCards();
     // The set-up's part on the store, run again for every card file opened.
     bool setUpCardFile();
     void enableStoreCommands(bool enabled);

@@ -22,7 +22,10 @@ void TCardsWindow::bindResponses()
     onCommand(cmFileOpen, [this] { CmOpenCardFile(); });
     for (int k = 0; k < TRecentFiles::capacity; ++k)
         onCommand(cmFileRecent + k, [this, k] { CmRecentFile(k); });
+    onCommand(cmFileImport, [this] { CmImport(); });
+    onCommand(cmFileExport, [this] { CmExport(); });
     onCommand(cmFilePrintList, [this] { CmPrintCardList(); });
+    setAcceptDrops(true);
     onCommand(cmFileExit, [this] { CmExit(); });
     onCommand(cmHelpIndex, [this] { CmHelpIndex(); });
     onCommand(cmHelpAbout, [this] { CmAbout(); });

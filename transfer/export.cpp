@@ -77,7 +77,7 @@ std::size_t mostEntriesOfACard(const std::vector<TelLine>& lines)
 }  // namespace
 
 Retcode exportTables(const std::string& cardsPath, ExportFormat format, const std::string& outputPath,
-                     ExportSummary& summary, std::string& error)
+                     ExportSummary& summary, std::string& error, const TransferProgress& progress)
 {
     summary = ExportSummary{};
     error.clear();
@@ -110,6 +110,10 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
     std::size_t nextLine = 0;
     exchange::Contact contact;
     const Retcode rc = reader.readCards([&](const bulkload::CardValues& card) {
+        if (progress && !progress(summary.cards, 0)) {
+            summary.cancelled = true;
+            return false;
+        }
         for (std::size_t f = 0; f < exchange::fieldCount; ++f)
             contact.texts[f] = card.texts[f];
         contact.entries.clear();
@@ -137,6 +141,8 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
     if (rc != stOk)
         return failed(rc);
     reader.end();
+    if (summary.cancelled)
+        return stOk;   // the unfinished temporary file goes with output
     if (!output.write(out, error) || !output.finish(error))
         return stIoError;
     return stOk;

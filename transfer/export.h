@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/engine/bstatus.h"
+#include "transfer/progress.h"
 
 #include <string>
 
@@ -11,12 +12,15 @@ enum class ExportFormat { vcard4, vcard3, vcard21, csv };
 struct ExportSummary {
     long cards = 0;
     long entries = 0;
+    bool cancelled = false;   // progress asked to stop: no file was made or replaced
 };
 
 // Writes the cards of the table at cardsPath, in card-number order, to outputPath, or to
 // standard output when it is empty. A file is written under a temporary name beside it
 // and takes its name only when complete, so a failed export leaves any earlier file as
-// it was. stOk when written; otherwise error says which file and why.
+// it was. stOk when written; otherwise error says which file and why. progress hears of
+// every card (the total not known); when it answers false the export stops, leaves any
+// earlier file as it was, and answers stOk with summary.cancelled set.
 [[nodiscard]]
 Retcode exportTables(const std::string& cardsPath, ExportFormat format, const std::string& outputPath,
-                     ExportSummary& summary, std::string& error);
+                     ExportSummary& summary, std::string& error, const TransferProgress& progress = {});

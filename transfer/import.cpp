@@ -206,10 +206,44 @@ std::string where(const std::string& file, long line)
 
 // Takes each card as the reader finds it to the tables, and tells the user what became
 // of it. After a failure of the files it takes nothing more.
+// Where the import stands, in lines: those of the files already read, and of the one
+// being read up to the card at hand.
+class ImportProgress {
+public:
+    ImportProgress(const TransferProgress& progress, std::size_t files) : progress_(progress), files_(files) {}
+
+    void startFile(std::size_t index, std::string_view bytes)
+    {
+        index_ = index;
+        lines_ = progress_ ? std::max<std::int64_t>(1, std::count(bytes.begin(), bytes.end(), '\n')) : 1;
+    }
+    // false once the user has asked to stop; asked no more after that.
+    bool at(long line)
+    {
+        if (stopped_ || !progress_)
+            return !stopped_;
+        const std::int64_t done = static_cast<std::int64_t>(index_) * perFile
+                                  + std::min<std::int64_t>(line, lines_) * perFile / lines_;
+        stopped_ = !progress_(done, static_cast<std::int64_t>(files_) * perFile);
+        return !stopped_;
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    // Each file counts the same, whatever its length: a share of the bar per file.
+    static constexpr std::int64_t perFile = 1 << 20;
+    const TransferProgress& progress_;
+    std::size_t files_;
+    std::size_t index_ = 0;
+    std::int64_t lines_ = 1;
+    bool stopped_ = false;
+};
+
 class ImportSink : public exchange::ReadSink {
 public:
-    ImportSink(CardWriter& writer, const std::string& file, std::ostream& report, ImportSummary& summary)
-        : writer_(writer), file_(file), report_(report), summary_(summary)
+    ImportSink(CardWriter& writer, const std::string& file, std::ostream& report, ImportSummary& summary,
+               ImportProgress& progress)
+        : writer_(writer), file_(file), report_(report), summary_(summary), progress_(progress)
     {
     }
 
@@ -220,6 +254,8 @@ public:
 
     void problem(exchange::ReadProblem problem) override
     {
+        if (!progress_.at(problem.line))
+            return;
         ++summary_.cards;
         ++summary_.notImported;
         report_ << where(file_, problem.line) << "card not imported: " << problem.message << "\n";
@@ -227,6 +263,8 @@ public:
 
     void contact(exchange::Contact contact) override
     {
+        if (!progress_.at(contact.line))
+            return;
         ++summary_.cards;
         if (failed()) {
             ++summary_.notImported;
@@ -266,6 +304,7 @@ private:
     const std::string& file_;
     std::ostream& report_;
     ImportSummary& summary_;
+    ImportProgress& progress_;
     std::string failure_;
 };
 
@@ -274,13 +313,16 @@ private:
 namespace {
 
 Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
-                  std::ostream& report, ImportSummary& summary, std::string& error, std::string& reading)
+                  std::ostream& report, ImportSummary& summary, std::string& error, std::string& reading,
+                  const TransferProgress& progress)
 {
     CardWriter writer(cardsPath, dryRun);
     if (const Retcode rc = writer.begin(error); rc != stOk)
         return rc;
 
-    for (const std::string& file : files) {
+    ImportProgress position(progress, files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const std::string& file = files[index];
         reading = file;
         InputFile input;
         std::string readError;
@@ -297,11 +339,17 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
             return stIoError;
         }
         ++summary.files;
-        ImportSink sink(writer, file, report, summary);
+        position.startFile(index, input.bytes());
+        ImportSink sink(writer, file, report, summary, position);
         if (isVCard(input.bytes()))
             exchange::readVCards(input.bytes(), sink);
         else
             exchange::readCsv(input.bytes(), sink);
+        if (position.stopped()) {
+            // The writer takes back what it has written as it goes.
+            summary.cancelled = true;
+            return stOk;
+        }
         if (sink.failed()) {
             error = sink.failure();
             return writer.failure();
@@ -316,14 +364,15 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
 }  // namespace
 
 Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
-                    std::ostream& report, ImportSummary& summary, std::string& error)
+                    std::ostream& report, ImportSummary& summary, std::string& error,
+                    const TransferProgress& progress)
 {
     summary = ImportSummary{};
     error.clear();
     std::string reading;
     // The writer is gone, and its transaction taken back, before either handler runs.
     try {
-        return importAll(cardsPath, files, dryRun, report, summary, error, reading);
+        return importAll(cardsPath, files, dryRun, report, summary, error, reading, progress);
     } catch (const std::bad_alloc&) {
         error = (reading.empty() ? std::string() : reading + ": ") + "not enough memory to import the cards";
         return stOutOfMemory;

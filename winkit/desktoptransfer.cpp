@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include <algorithm>
+
 namespace wk {
 
 namespace {
@@ -34,8 +36,13 @@ public:
         if (sinceUpdate_.elapsed() < updateMs)
             return !dialog_.wasCanceled();
         sinceUpdate_.restart();
-        const int value = total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * scale / total) : 0;
-        dialog_.setValue(value);   // a window-modal dialog takes its events here
+        if (total <= 0) {
+            dialog_.setRange(0, 0);   // how far is not known: a busy bar
+            dialog_.setValue(0);
+        } else {
+            dialog_.setRange(0, scale);
+            dialog_.setValue(static_cast<int>(std::min<std::int64_t>(done, total) * scale / total));
+        }
         QCoreApplication::processEvents();
         return !dialog_.wasCanceled();
     }

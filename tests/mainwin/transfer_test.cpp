@@ -1,0 +1,231 @@
+// Import..., Export... and dropped files, through the File menu, the file dialogs, the
+// progress bar and the import's report, on real tables.
+#include "tests/mainwin/windowfixture.h"
+
+#include "winkit/dialog.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string vcards(int from, int to)
+{
+    std::string s;
+    for (int i = from; i <= to; ++i)
+        s += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Surname" + std::to_string(i) + ";Person;;;\r\nFN:Person\r\n"
+             "TEL;TYPE=CELL:555-" + std::to_string(i) + "\r\nEND:VCARD\r\n";
+    return s;
+}
+
+std::string everything(const TableDir& dir)
+{
+    std::string s;
+    for (const CardRow& c : dir.cards())
+        s += std::to_string(c.cardNo) + "|" + c.firstName + "|" + c.surname + "|" + c.company + "|" + c.tel + "|"
+             + c.address + "|" + c.city + "|" + c.province + "|" + c.postalCode + "|" + c.country + "|" + c.notes
+             + "|" + c.title + "\n";
+    return s + dir.telsText();
+}
+
+class TransferTest : public WindowTest {
+protected:
+    void menu(int id)
+    {
+        auto* action = window->findChild<QAction*>(QStringLiteral("cmd%1").arg(id));
+        ASSERT_NE(action, nullptr) << id;
+        action->trigger();
+    }
+    // The report dialog is read, and left with OK.
+    void expectReport()
+    {
+        platform.scriptNextModal([this](wk::Dialog& d) {
+            summary = d.controlText(101);
+            report = d.controlText(102);
+            d.closeWith(wk::idOk);
+        });
+    }
+    void importThroughMenu(const std::vector<std::string>& files)
+    {
+        platform.answerNextFileDialog(files);
+        expectReport();
+        menu(TCardsWindow::cmFileImport);
+    }
+    void exportThroughMenu(int formatControl, const std::string& file)
+    {
+        platform.scriptNextModal([formatControl](wk::Dialog& d) {
+            d.setChecked(formatControl, true);
+            d.closeWith(wk::idOk);
+        });
+        platform.answerNextFileDialog(file);
+        menu(TCardsWindow::cmFileExport);
+    }
+    std::string summary, report;
+};
+
+TEST_F(TransferTest, ExportThenImportGivesTheSameCardsInEveryFormat)
+{
+    CardRow anna = cardRow(1, "Anna", "Smith", "Acme; Ltd");
+    anna.tel = "Anna@example.org";   // the store raises the first letter of every text
+    anna.address = "1 High Street";
+    anna.city = "Oslo";
+    anna.postalCode = "A1B 2C3";
+    anna.country = "Norway";
+    anna.notes = "Two\nlines";
+    anna.title = "Dr.";
+    CardRow bob = cardRow(2, "Bob", "Young");
+    bob.tel = "555-0102";
+    tables.addCards({anna, bob});
+    tables.addTels({telRow(1, 1, "555-0101", "v", "Home"), telRow(2, 1, "anna@example.org", "e", "Work", true),
+                    telRow(1, 2, "555-0102", "f", "Fax", true)});
+    const struct {
+        int control;
+        const char* name;
+    } formats[] = {{101, "x.vcf"}, {102, "x3.vcf"}, {103, "x21.vcf"}, {104, "x.csv"}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        openWindow();
+        const std::string file = tables.dir + "/" + format.name;
+        exportThroughMenu(format.control, file);
+        ASSERT_FALSE(platform.boxes.empty());
+        EXPECT_EQ(platform.boxes.back().text, "Exported 2 cards with 3 entries to " + file + ".");
+
+        TableDir target;
+        window = std::make_unique<TCardsWindow>(CardFile(target.cardsPath));
+        window->showModeless();   // "Table is empty"
+        importThroughMenu({file});
+        EXPECT_EQ(summary, "Imported 2 cards with 3 entries.");
+        EXPECT_EQ(everything(target), everything(tables));
+        // The window sees them at once, as a refresh tick would.
+        EXPECT_EQ(text(TCardsWindow::idTotalCards), "2");
+        EXPECT_EQ(text(TCardsWindow::idFirstName), "Anna");
+        EXPECT_TRUE(timerRunning());
+        window.reset();
+    }
+}
+
+TEST_F(TransferTest, ImportCancelledWritesNothing)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith")});
+    openWindow();
+    const std::string before = everything(tables);
+    // More cards than the import holds back before it writes them.
+    const std::string file = tables.dir + "/many.vcf";
+    writeFile(file, vcards(1, 10050));
+    platform.answerNextFileDialog(file);
+    platform.cancelNextProgressAt(10040);
+    platform.clearRecords();
+    menu(TCardsWindow::cmFileImport);
+    ASSERT_EQ(platform.progressRuns.size(), 1u);
+    EXPECT_TRUE(platform.progressRuns[0].cancelled);
+    EXPECT_LT(platform.progressRuns[0].done, platform.progressRuns[0].total);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "The import was cancelled; no card was imported.");
+    EXPECT_TRUE(platform.modalRuns.empty());   // no report
+    EXPECT_EQ(everything(tables), before);
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "1");
+    EXPECT_TRUE(timerRunning());
+    // Nothing is left locked or half begun: the same file goes in whole afterwards.
+    importThroughMenu({file});
+    EXPECT_EQ(summary, "Imported 10050 cards with 10050 entries.");
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "10051");
+}
+
+TEST_F(TransferTest, TheReportTellsWhatWasCutAndPassedOverAndCanBeSaved)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith")});
+    openWindow();
+    const std::string file = tables.dir + "/cards.vcf";
+    writeFile(file, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + std::string(40, 'L') + ";Long;;;\r\nTEL:555-1\r\n"
+                    "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:nothing else\r\nEND:VCARD\r\n");
+    const std::string saved = tables.dir + "/report.txt";
+    platform.answerNextFileDialog(std::vector<std::string>{file, tables.dir + "/missing.csv"});
+    platform.answerNextFileDialog(saved);
+    platform.scriptNextModal([this](wk::Dialog& d) {
+        summary = d.controlText(101);
+        report = d.controlText(102);
+        QTest::mouseClick(d.controlAs<QAbstractButton>(103), Qt::LeftButton);
+        d.closeWith(wk::idOk);
+    });
+    menu(TCardsWindow::cmFileImport);
+    EXPECT_EQ(summary, "Imported 1 card with 1 entry; 1 of 2 cards not imported; 1 file could not be read.");
+    for (const std::string& piece : {file + ":1: ", file + ":6: ", std::string("missing.csv")})
+        EXPECT_NE(report.find(piece), std::string::npos) << piece << " in\n" << report;
+    EXPECT_EQ(fileBytes(saved), summary + "\n\n" + report);
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "2");
+    ASSERT_EQ(tables.cards().size(), 2u);
+    EXPECT_EQ(tables.cards()[1].firstName, "Long");
+}
+
+TEST_F(TransferTest, AFailedImportOrExportSaysWhyAndChangesNothing)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith")});
+    openWindow();
+    const std::string file = tables.dir + "/one.vcf";
+    writeFile(file, vcards(1, 1));
+    writeFile(tables.dir + "/old.csv", "earlier");
+    std::remove(tables.telPath.c_str());
+    importThroughMenu({file});
+    EXPECT_EQ(summary.rfind("Nothing was imported: ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("TEL.DB"), std::string::npos) << summary;
+    EXPECT_EQ(tables.cardsText(), "1 Anna Smith");
+    platform.clearRecords();
+    exportThroughMenu(104, tables.dir + "/old.csv");
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text.rfind("Nothing was exported.\n", 0), 0u) << platform.boxes[0].text;
+    EXPECT_EQ(fileBytes(tables.dir + "/old.csv"), "earlier");
+}
+
+TEST_F(TransferTest, ExportCancelledLeavesTheEarlierFile)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith"), cardRow(2, "Bob", "Young")});
+    openWindow();
+    const std::string file = tables.dir + "/out.vcf";
+    writeFile(file, "earlier");
+    platform.cancelNextProgressAt(2);
+    platform.clearRecords();
+    exportThroughMenu(101, file);
+    EXPECT_TRUE(platform.progressRuns.at(0).cancelled);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(fileBytes(file), "earlier");
+}
+
+TEST_F(TransferTest, DroppedCardFilesAreImportedOthersRefused)
+{
+    openWindow();   // "Table is empty"
+    const std::string vcf = tables.dir + "/Dropped.VCF";
+    writeFile(vcf, vcards(7, 8));
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QString::fromStdString(tables.dir + "/notes.txt"))});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData cards;
+    cards.setUrls({QUrl::fromLocalFile(QString::fromStdString(vcf)),
+                   QUrl::fromLocalFile(QString::fromStdString(tables.dir + "/notes.txt"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &cards, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &cards, Qt::LeftButton, Qt::NoModifier);
+    expectReport();
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QTRY_COMPARE(platform.modalRuns.size(), 1u);
+    EXPECT_EQ(summary, "Imported 2 cards with 2 entries.");
+    EXPECT_EQ(tables.cardsText(), "1 Person Surname7 | 2 Person Surname8");
+    EXPECT_EQ(text(TCardsWindow::idSurname), "Surname7");
+}
+
+}  // namespace
