@@ -1,6 +1,7 @@
 #include "app/selftest.h"
 
 #include "mainwin/cardswindow.h"
+#include "winkit/helpfile.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +21,8 @@ void armSelfTest(TCardsWindow& window)
             return;
         std::printf("shown: %s %s\n", w->controlText(TCardsWindow::idFirstName).c_str(),
                     w->controlText(TCardsWindow::idSurname).c_str());
+        const QString help = wk::findHelpFile().path;
+        std::printf("help: %s\n", help.isEmpty() ? "(none)" : help.toLocal8Bit().constData());
         std::fflush(stdout);
         w->CmExit();
     });

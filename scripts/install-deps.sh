@@ -7,6 +7,7 @@ packages=(build-essential cmake g++ pkg-config
           libsqlite3-dev sqlite3
           libgtest-dev libgmock-dev googletest
           xvfb xauth fonts-dejavu-core
+          desktop-file-utils appstream   # validators of the installed desktop entry and metainfo
           poppler-utils   # pdftotext: the printing tests read their PDF back
           abook)   # abook: the conversion the exchange benchmark compares with
 

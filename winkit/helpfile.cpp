@@ -6,10 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#ifndef RINGLORE_DATADIR
-#define RINGLORE_DATADIR ""
-#endif
-
 namespace wk {
 
 HelpFileSearch findHelpFile()
@@ -24,11 +20,9 @@ HelpFileSearch findHelpFile()
         const QDir appDir(QCoreApplication::applicationDirPath());
         search.lookedIn << appDir.filePath(name);
         search.lookedIn << QDir::cleanPath(appDir.filePath(QStringLiteral("../") + name));
-        // Installed under whatever prefix the install was given.
+        // Installed: beside bin/ wherever the installed tree has been put, never at a
+        // path fixed when the program was built.
         search.lookedIn << QDir::cleanPath(appDir.filePath(QStringLiteral("../share/ringlore/") + name));
-        const QString dataDir = QString::fromUtf8(RINGLORE_DATADIR);
-        if (!dataDir.isEmpty())
-            search.lookedIn << QDir(dataDir).filePath(name);
     }
     for (const QString& candidate : search.lookedIn) {
         const QFileInfo info(candidate);

@@ -1,5 +1,6 @@
 // Where the help file is: named by RINGLORE_HELP, beside the program (the build tree
-// keeps a copy there) or one level up, or in the installed data directory.
+// keeps a copy there) or one level up, or in share/ringlore of the installed tree,
+// found from the program's own folder.
 #pragma once
 
 #include <QString>
