@@ -3,7 +3,7 @@
 #pragma once
 
 #include "search/searchspec.h"
-#include "store/cards/cardsteps.h"
+#include "store/engine/statuscheck.h"
 
 #include <cstdint>
 

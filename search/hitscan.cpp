@@ -1,6 +1,7 @@
 #include "search/hitscan.h"
 
 #include "search/matching.h"
+#include "store/cards/schema.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/brecord.h"
 #include "store/engine/tablewalk.h"
@@ -14,7 +15,7 @@ bool scanInitials(BCursor& cursor, char letter, unsigned fieldNo, const StatusCh
     return walkRecords(cursor, EmptyTable::isError, check, [&](BRecord& card) {
         std::int32_t cardNo = 0;
         int blank = 0;
-        if (!check(card.getField(1, cardNo, blank)))
+        if (!check(card.getField(schema::cfCardNo, cardNo, blank)))
             return false;
         if (!check(card.getField(fieldNo, value, blank)))
             return false;

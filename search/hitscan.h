@@ -2,7 +2,7 @@
 // letter. No widgets, so that it can be measured on its own.
 #pragma once
 
-#include "store/cards/cardsteps.h"
+#include "store/engine/statuscheck.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "search/searchspec.h"
-#include "store/cards/cardsteps.h"
+#include "store/engine/statuscheck.h"
 
 class BCursor;
 
