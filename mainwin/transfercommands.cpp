@@ -83,13 +83,30 @@ void TCardsWindow::importCardFiles(const std::vector<std::string>& files)
                          [&](std::int64_t done, std::int64_t total) { return progress->step(done, total); });
     }
     startRefreshTimer();
-    if (summary.cancelled) {
+    if (summary.cancelled && summary.written == 0) {
         wk::messageBox(this, "The import was cancelled; no card was imported.", "Import Cards", wk::Buttons::ok,
                        wk::Icon::exclamation);
         return;
     }
-    if (rc != stOk) {
+    if (summary.cancelled) {
+        // The batches written before the cancel stay: say which cards they hold.
+        std::ostringstream wentIn;
+        reportWhatWentIn(files, summary, wentIn);
+        wk::messageBox(this, "The import was cancelled after " + counted(summary.written, "card", "cards")
+                                 + " had gone in.\n" + wentIn.str(),
+                       "Import Cards", wk::Buttons::ok, wk::Icon::exclamation);
+        showImportedCards();
+        return;
+    }
+    if (rc != stOk && summary.written == 0) {
         showImportReport(this, "Nothing was imported: " + error, report.str());
+        return;
+    }
+    if (rc != stOk) {
+        std::ostringstream wentIn;
+        reportWhatWentIn(files, summary, wentIn);
+        showImportReport(this, "The import stopped part way: " + error + "\n" + wentIn.str(), report.str());
+        showImportedCards();
         return;
     }
     std::string line = "Imported " + counted(summary.imported, "card", "cards") + " with "

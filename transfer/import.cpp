@@ -14,11 +14,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <limits>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -49,163 +53,241 @@ bool isVCard(std::string_view bytes)
     return start != std::string_view::npos && startsWithNoCase(bytes.substr(start), "BEGIN:VCARD");
 }
 
-// The engine's own way to the next card number: one more than the last card, drawn
-// under the lock on the last card that every user drawing a number takes.
-Retcode drawCardNo(const std::string& cardsPath, std::int32_t& cardNo, std::string& error)
-{
-    StoreSession session;
-    if (const Retcode rc = session.check(cardsPath, error); rc != stOk)
-        return rc;
-    BCursor cursor(&session.db, cardsPath.c_str(), 0, 0);
-    if (!cursor.isOpen) {
-        error = fileError(cardsPath, cursor.status);
-        return cursor.status;
-    }
-    Retcode failed = stOk;
-    const StatusCheck check = [&](int code) {
-        if (code != stOk && failed == stOk)
-            failed = static_cast<Retcode>(code);
-        return code == stOk;
-    };
-    if (!cardsteps::allocateCardNo(cursor, check, cardNo)) {
-        error = fileError(cardsPath, failed, failed == stRecordLocked ? "another user holds the last card" : "");
-        return failed;
-    }
-    return stOk;
-}
-
-class CardWriter {
-public:
-    CardWriter(const std::string& cardsPath, bool dryRun) : cardsPath_(cardsPath), dryRun_(dryRun) {}
-
-    Retcode begin(std::string& error)
-    {
-        if (dryRun_)
-            return stOk;
-        std::int32_t drawn = 0;
-        if (const Retcode rc = drawCardNo(cardsPath_, drawn, error); rc != stOk)
-            return rc;
-        const auto failed = [&](Retcode status) {
-            error = fileError(loader_.failedPath(), status, loader_.detail());
-            return status;
-        };
-        if (const Retcode rc = loader_.begin(cardsPath_, telTablePath(cardsPath_)); rc != stOk)
-            return failed(rc);
-        // A program that takes no record locks may have added cards since.
-        std::int32_t highest = 0;
-        if (const Retcode rc = loader_.highestCardNo(highest); rc != stOk)
-            return failed(rc);
-        next_ = std::max<std::int64_t>(drawn, std::int64_t{highest} + 1);
-        if (const Retcode rc = loader_.highestTelCardNo(highestTel_); rc != stOk)
-            return failed(rc);
-        return stOk;
-    }
-
-    enum class Outcome { written, refused, failed };
-    // What made the import fail, after a write answered failed.
-    Retcode failure() const { return failure_; }
-
-    // Writes the card with its entries. refused: this card is not in the tables and the
-    // import goes on; failed: the import cannot go on. why says which file and why.
-    Outcome write(exchange::MappedCard& card, std::string& why)
-    {
-        if (next_ > std::numeric_limits<std::int32_t>::max()) {
-            why = fileError(cardsPath_, stValueOutOfRange, "no card number is left");
-            return Outcome::refused;
-        }
-        if (dryRun_)
-            return Outcome::written;
-        card.card.cardNo = static_cast<std::int32_t>(next_++);
-        // Only a number that TEL rows already name (left behind by a card deleted without
-        // its entries) can make a card fail halfway; such a card is written at once in a
-        // group of its own that can be taken back, and its number is not tried again. The
-        // others go in many at a time, and a failure then is one of the files: the whole
-        // import is taken back.
-        const bool mayMeetOldRows = card.card.cardNo <= highestTel_;
-        if (!mayMeetOldRows) {
-            for (auto& entry : card.entries) {
-                entry.cardNo = card.card.cardNo;
-                pendingTels_.push_back(std::move(entry));
-            }
-            pendingCards_.push_back(std::move(card.card));
-            if (pendingCards_.size() >= pendingLimit)
-                if (const Retcode rc = flush(); rc != stOk)
-                    return fail(rc, why);
-            return Outcome::written;
-        }
-        if (const Retcode rc = loader_.beginGroup(); rc != stOk)
-            return fail(rc, why);
-        Retcode rc = loader_.addCard(card.card);
-        for (auto entry = card.entries.begin(); rc == stOk && entry != card.entries.end(); ++entry) {
-            entry->cardNo = card.card.cardNo;
-            rc = loader_.addTel(*entry);
-        }
-        if (rc == stOk)
-            rc = loader_.keepGroup();
-        if (rc == stOk)
-            return Outcome::written;
-        if (rc != stKeyViolation)
-            return fail(rc, why);
-        why = fileError(loader_.failedPath(), rc, loader_.detail());
-        loader_.dropGroup();
-        return Outcome::refused;
-    }
-
-    Retcode commit(std::string& error)
-    {
-        if (dryRun_)
-            return stOk;
-        if (const Retcode rc = flush(); rc != stOk) {
-            error = fileError(loader_.failedPath(), rc, loader_.detail());
-            loader_.rollback();
-            return rc;
-        }
-        if (const Retcode rc = loader_.commit(); rc != stOk) {
-            error = fileError(loader_.failedPath(), rc, loader_.detail());
-            return rc;
-        }
-        return stOk;
-    }
-
-private:
-    // Cards held back to go in many at a time.
-    static constexpr std::size_t pendingLimit = 10000;
-
-    Retcode flush()
-    {
-        Retcode rc = loader_.addCards(pendingCards_);
-        if (rc == stOk)
-            rc = loader_.addTels(pendingTels_);
-        pendingCards_.clear();
-        pendingTels_.clear();
-        return rc;
-    }
-
-    Outcome fail(Retcode status, std::string& why)
-    {
-        failure_ = status;
-        why = fileError(loader_.failedPath(), status, loader_.detail());
-        loader_.rollback();
-        return Outcome::failed;
-    }
-
-    std::string cardsPath_;
-    bool dryRun_;
-    bulkload::BulkLoader loader_;
-    std::int64_t next_ = 1;
-    std::int32_t highestTel_ = 0;
-    Retcode failure_ = stOk;
-    std::vector<bulkload::CardValues> pendingCards_;
-    std::vector<bulkload::TelValues> pendingTels_;
-};
+// Cards go in in batches, each one transaction of its own, so that the write lock is free
+// between them and another user's write, waiting in the engine's busy wait, gets in.
+// A batch is bounded by the time it holds the lock: its size follows the rate of the
+// batch before, starting small.
+constexpr std::chrono::milliseconds batchTarget{250};
+constexpr long firstBatchRows = 2000;
+constexpr long leastBatchRows = 200;
+constexpr long mostBatchRows = 200000;
+// A writer waiting for the lock tries again at least every 100 ms (SQLite's busy wait),
+// so a gap longer than that lets it in for sure.
+constexpr std::chrono::milliseconds gapBetweenBatches{120};
 
 std::string where(const std::string& file, long line)
 {
     return file + ":" + std::to_string(line) + ": ";
 }
 
-// Takes each card as the reader finds it to the tables, and tells the user what became
-// of it. After a failure of the files it takes nothing more.
+void addCardNo(std::vector<std::pair<std::int32_t, std::int32_t>>& ranges, std::int32_t cardNo)
+{
+    if (!ranges.empty() && ranges.back().second + 1 == cardNo)
+        ranges.back().second = cardNo;
+    else
+        ranges.emplace_back(cardNo, cardNo);
+}
+
+class CardWriter {
+public:
+    CardWriter(const std::string& cardsPath, bool dryRun, std::ostream& report, ImportSummary& summary)
+        : cardsPath_(cardsPath), dryRun_(dryRun), report_(report), summary_(summary)
+    {
+    }
+
+    Retcode begin(std::string& error)
+    {
+        if (dryRun_)
+            return stOk;
+        if (const Retcode rc = session_.check(cardsPath_, error); rc != stOk)
+            return rc;
+        cursor_ = std::make_unique<BCursor>(&session_.db, cardsPath_.c_str(), 0, 0);
+        if (!cursor_->isOpen) {
+            error = fileError(cardsPath_, cursor_->status);
+            return cursor_->status;
+        }
+        return stOk;
+    }
+
+    // Takes a card for the next batch; false when the import cannot go on (failure()
+    // and error() say why).
+    bool add(exchange::MappedCard card, std::size_t file, long line)
+    {
+        if (dryRun_) {
+            ++summary_.imported;
+            summary_.entries += static_cast<long>(card.entries.size());
+            return true;
+        }
+        batchRows_ += 1 + static_cast<long>(card.entries.size());
+        batch_.push_back({std::move(card), file, line});
+        return batchRows_ < batchLimit_ || flush();
+    }
+
+    // Writes what is left; false as for add.
+    bool finish() { return dryRun_ || flush(); }
+
+    Retcode failure() const { return failure_; }
+    const std::string& error() const { return error_; }
+
+private:
+    struct Pending {
+        exchange::MappedCard card;
+        std::size_t file;
+        long line;
+    };
+
+    // Draws the batch's first card number the way every user does, under the lock on the
+    // last card, and writes the batch in one transaction.
+    bool flush()
+    {
+        if (batch_.empty())
+            return true;
+        if (written_ > 0)
+            std::this_thread::sleep_until(lastCommit_ + gapBetweenBatches);
+        std::int32_t drawn = 0;
+        Retcode failed = stOk;
+        const StatusCheck check = [&](int code) {
+            if (code != stOk && failed == stOk)
+                failed = static_cast<Retcode>(code);
+            return code == stOk;
+        };
+        if (!cardsteps::allocateCardNo(*cursor_, check, drawn))
+            return fail(failed, fileError(cardsPath_, failed,
+                                          failed == stRecordLocked ? "another user holds the last card" : ""));
+
+        const auto started = std::chrono::steady_clock::now();
+        const Retcode begun = loaderOpen_ ? loader_.beginBatch() : loader_.begin(cardsPath_, telTablePath(cardsPath_));
+        if (begun != stOk)
+            return failLoader(begun);
+        loaderOpen_ = true;
+        // A program that takes no record locks may have added cards since.
+        std::int32_t highest = 0, highestTel = 0;
+        if (const Retcode rc = loader_.highestCardNo(highest); rc != stOk)
+            return failLoader(rc);
+        if (const Retcode rc = loader_.highestTelCardNo(highestTel); rc != stOk)
+            return failLoader(rc);
+        std::int64_t next = std::max<std::int64_t>(drawn, std::int64_t{highest} + 1);
+
+        std::vector<bulkload::CardValues> cards;
+        std::vector<bulkload::TelValues> tels;
+        std::vector<std::int32_t> numbers(batch_.size(), 0);   // 0: not written
+        std::vector<long> refused(summary_.perFile.size(), 0);
+        for (std::size_t i = 0; i < batch_.size(); ++i) {
+            Pending& p = batch_[i];
+            exchange::MappedCard& card = p.card;
+            if (next > std::numeric_limits<std::int32_t>::max()) {
+                refuse(p, fileError(cardsPath_, stValueOutOfRange, "no card number is left"), refused);
+                continue;
+            }
+            card.card.cardNo = static_cast<std::int32_t>(next++);
+            for (auto& entry : card.entries)
+                entry.cardNo = card.card.cardNo;
+            // Only a number that TEL rows already name (left behind by a card deleted
+            // without its entries) can make a card fail halfway; such a card is written
+            // at once in a group of its own that can be taken back, and its number is not
+            // tried again. The others go in many at a time, and a failure then is one of
+            // the files: the whole batch is taken back.
+            if (card.card.cardNo > highestTel) {
+                numbers[i] = card.card.cardNo;
+                cards.push_back(std::move(card.card));
+                tels.insert(tels.end(), std::make_move_iterator(card.entries.begin()),
+                            std::make_move_iterator(card.entries.end()));
+                continue;
+            }
+            if (const Retcode rc = loader_.beginGroup(); rc != stOk)
+                return failLoader(rc);
+            Retcode rc = loader_.addCard(card.card);
+            for (auto entry = card.entries.begin(); rc == stOk && entry != card.entries.end(); ++entry)
+                rc = loader_.addTel(*entry);
+            if (rc == stOk)
+                rc = loader_.keepGroup();
+            if (rc == stOk) {
+                numbers[i] = card.card.cardNo;
+                continue;
+            }
+            if (rc != stKeyViolation)
+                return failLoader(rc);
+            const std::string why = fileError(loader_.failedPath(), rc, loader_.detail());
+            loader_.dropGroup();
+            refuse(p, why, refused);
+        }
+        Retcode rc = loader_.addCards(cards);
+        if (rc == stOk)
+            rc = loader_.addTels(tels);
+        if (rc == stOk)
+            rc = loader_.commitBatch();
+        if (rc != stOk)
+            return failLoader(rc);
+        lastCommit_ = std::chrono::steady_clock::now();
+        adaptBatchLimit(lastCommit_ - started);
+
+        for (std::size_t i = 0; i < batch_.size(); ++i) {
+            if (numbers[i] == 0)
+                continue;
+            ImportedFile& file = summary_.perFile[batch_[i].file];
+            addCardNo(file.cardNos, numbers[i]);
+            ++written_;
+            ++summary_.imported;
+            summary_.entries += static_cast<long>(batch_[i].card.entries.size());
+        }
+        // Every card read so far is now decided: written, or reported as not imported.
+        for (std::size_t f = 0; f < summary_.perFile.size(); ++f) {
+            ImportedFile& file = summary_.perFile[f];
+            file.notImported += refused[f];
+            file.through = file.cards;
+            file.reportedThrough = file.notImported;
+        }
+        summary_.written = written_;
+        refusedInBatch_ = 0;
+        batch_.clear();
+        batchRows_ = 0;
+        return true;
+    }
+
+    void refuse(const Pending& p, const std::string& why, std::vector<long>& refused)
+    {
+        const std::string& name = summary_.perFile[p.file].name;
+        report_ << where(name, p.line) << (p.card.name.empty() ? "" : p.card.name + ": ")
+                << "card not imported: " << why << "\n";
+        ++summary_.notImported;
+        ++refused[p.file];
+        ++refusedInBatch_;
+    }
+
+    void adaptBatchLimit(std::chrono::steady_clock::duration took)
+    {
+        const double seconds = std::chrono::duration<double>(took).count();
+        const double wanted = std::chrono::duration<double>(batchTarget).count();
+        double limit = seconds > 0 ? static_cast<double>(batchRows_) * wanted / seconds : mostBatchRows;
+        // One slow or quick batch (another user's reads, a cold cache) moves it only so far.
+        limit = std::clamp(limit, static_cast<double>(batchLimit_) / 2, static_cast<double>(batchLimit_) * 4);
+        batchLimit_ = std::clamp(static_cast<long>(limit), leastBatchRows, mostBatchRows);
+    }
+
+    bool failLoader(Retcode status) { return fail(status, fileError(loader_.failedPath(), status, loader_.detail())); }
+
+    // The batch is taken back (or was never begun); its cards are not imported.
+    bool fail(Retcode status, std::string why)
+    {
+        loader_.rollback();
+        loaderOpen_ = false;
+        failure_ = status;
+        error_ = std::move(why);
+        summary_.notImported += static_cast<long>(batch_.size()) - refusedInBatch_;
+        batch_.clear();
+        batchRows_ = 0;
+        refusedInBatch_ = 0;
+        return false;
+    }
+
+    std::string cardsPath_;
+    bool dryRun_;
+    std::ostream& report_;
+    ImportSummary& summary_;
+    StoreSession session_;
+    std::unique_ptr<BCursor> cursor_;
+    bulkload::BulkLoader loader_;
+    bool loaderOpen_ = false;
+    std::vector<Pending> batch_;
+    long batchRows_ = 0;
+    long batchLimit_ = firstBatchRows;
+    long refusedInBatch_ = 0;
+    long written_ = 0;
+    std::chrono::steady_clock::time_point lastCommit_;
+    Retcode failure_ = stOk;
+    std::string error_;
+};
+
 // Where the import stands, in lines: those of the files already read, and of the one
 // being read up to the card at hand.
 class ImportProgress {
@@ -239,86 +321,87 @@ private:
     bool stopped_ = false;
 };
 
+// Takes each card as the reader finds it to the writer, and tells the user what became
+// of it. After a failure of the files it takes nothing more.
 class ImportSink : public exchange::ReadSink {
 public:
-    ImportSink(CardWriter& writer, const std::string& file, std::ostream& report, ImportSummary& summary,
+    ImportSink(CardWriter& writer, std::size_t file, std::ostream& report, ImportSummary& summary,
                ImportProgress& progress)
-        : writer_(writer), file_(file), report_(report), summary_(summary), progress_(progress)
+        : writer_(writer), file_(file), name_(summary.perFile[file].name), report_(report), summary_(summary),
+          progress_(progress)
     {
     }
 
-    bool failed() const { return !failure_.empty(); }
-    const std::string& failure() const { return failure_; }
+    bool failed() const { return failed_; }
 
-    void warning(std::string text) override { report_ << file_ << ": " << text << "\n"; }
+    void warning(std::string text) override { report_ << name_ << ": " << text << "\n"; }
 
     void problem(exchange::ReadProblem problem) override
     {
         if (!progress_.at(problem.line))
             return;
-        ++summary_.cards;
-        ++summary_.notImported;
-        report_ << where(file_, problem.line) << "card not imported: " << problem.message << "\n";
+        found();
+        notImported();
+        report_ << where(name_, problem.line) << "card not imported: " << problem.message << "\n";
     }
 
     void contact(exchange::Contact contact) override
     {
         if (!progress_.at(contact.line))
             return;
-        ++summary_.cards;
-        if (failed()) {
+        found();
+        if (failed_) {
             ++summary_.notImported;
             return;
         }
         const long line = contact.line;
         const std::vector<std::string> warnings = std::move(contact.warnings);
         exchange::MappedCard card = exchange::mapContact(std::move(contact));
-        const auto at = [&] { return where(file_, line) + (card.name.empty() ? "" : card.name + ": "); };
+        const std::string at = where(name_, line) + (card.name.empty() ? "" : card.name + ": ");
         for (const std::string& text : warnings)
-            report_ << at() << text << "\n";
+            report_ << at << text << "\n";
         for (const std::string& text : card.reports)
-            report_ << at() << text << "\n";
+            report_ << at << text << "\n";
         if (!card.usable) {
-            ++summary_.notImported;
+            notImported();
             return;
         }
-        std::string why;
-        switch (writer_.write(card, why)) {
-        case CardWriter::Outcome::written:
-            ++summary_.imported;
-            summary_.entries += static_cast<long>(card.entries.size());
-            break;
-        case CardWriter::Outcome::refused:
-            report_ << at() << "card not imported: " << why << "\n";
-            ++summary_.notImported;
-            break;
-        case CardWriter::Outcome::failed:
-            failure_ = at() + why;
-            ++summary_.notImported;
-            break;
-        }
+        if (!writer_.add(std::move(card), file_, line))
+            failed_ = true;
     }
 
 private:
+    void found()
+    {
+        ++summary_.cards;
+        ++summary_.perFile[file_].cards;
+    }
+    void notImported()
+    {
+        ++summary_.notImported;
+        ++summary_.perFile[file_].notImported;
+    }
+
     CardWriter& writer_;
-    const std::string& file_;
+    std::size_t file_;
+    const std::string name_;
     std::ostream& report_;
     ImportSummary& summary_;
     ImportProgress& progress_;
-    std::string failure_;
+    bool failed_ = false;
 };
-
-}  // namespace
-
-namespace {
 
 Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                   std::ostream& report, ImportSummary& summary, std::string& error, std::string& reading,
                   const TransferProgress& progress)
 {
-    CardWriter writer(cardsPath, dryRun);
+    CardWriter writer(cardsPath, dryRun, report, summary);
     if (const Retcode rc = writer.begin(error); rc != stOk)
         return rc;
+    const auto failed = [&] {
+        error = writer.error();
+        return writer.failure();
+    };
 
     ImportProgress position(progress, files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
@@ -338,27 +421,35 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
             error = readError;
             return stIoError;
         }
+        // Every chunk was checked against the file's times as it was read, so once read
+        // the bytes are one state of the file whatever happens to it later: a change
+        // found here, before any of its cards is written, is the last that counts.
+        if (!input.stillAsRead(error))
+            return stIoError;
         ++summary.files;
+        ImportedFile outcome;
+        outcome.name = file;
+        summary.perFile.push_back(std::move(outcome));
         position.startFile(index, input.bytes());
-        ImportSink sink(writer, file, report, summary, position);
+        ImportSink sink(writer, summary.perFile.size() - 1, report, summary, position);
         if (isVCard(input.bytes()))
             exchange::readVCards(input.bytes(), sink);
         else
             exchange::readCsv(input.bytes(), sink);
+        summary.perFile.back().readToEnd = !position.stopped();
         if (position.stopped()) {
-            // The writer takes back what it has written as it goes.
+            // The cards held back for the next batch are dropped; the batches written
+            // stay, and summary.written and perFile say which cards they hold.
             summary.cancelled = true;
             return stOk;
         }
-        if (sink.failed()) {
-            error = sink.failure();
-            return writer.failure();
-        }
-        if (!input.stillAsRead(error))
-            return stIoError;
+        if (sink.failed())
+            return failed();
     }
     reading.clear();
-    return writer.commit(error);
+    if (!writer.finish())
+        return failed();
+    return stOk;
 }
 
 }  // namespace
@@ -379,5 +470,55 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
     } catch (const std::exception& e) {
         error = (reading.empty() ? std::string() : reading + ": ") + "the import failed: " + e.what();
         return stIoError;
+    }
+}
+
+namespace {
+
+std::string cardNoRanges(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges)
+{
+    std::string text;
+    for (const auto& [first, last] : ranges) {
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(first);
+        if (last != first)
+            text += "-" + std::to_string(last);
+    }
+    return text;
+}
+
+std::string cardSpan(long first, long last)
+{
+    return first == last ? "card " + std::to_string(first)
+                         : "cards " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+}  // namespace
+
+void reportWhatWentIn(const std::vector<std::string>& files, const ImportSummary& summary, std::ostream& out)
+{
+    std::size_t read = 0;
+    for (const std::string& file : files) {
+        if (read == summary.perFile.size() || summary.perFile[read].name != file) {
+            out << file << ": none of its cards went in\n";
+            continue;
+        }
+        const ImportedFile& f = summary.perFile[read++];
+        if (f.through == 0 || f.cardNos.empty()) {
+            out << file << ": none of its cards went in\n";
+            continue;
+        }
+        out << file << ": " << (f.readToEnd && f.through == f.cards ? "all " : "") << cardSpan(1, f.through);
+        if (f.readToEnd)
+            out << " of " << f.cards;
+        out << " went in (card numbers " << cardNoRanges(f.cardNos) << ")";
+        if (f.reportedThrough > 0)
+            out << ", less the " << f.reportedThrough << " reported as not imported";
+        if (!f.readToEnd)
+            out << "; the rest did not";
+        else if (f.through < f.cards)
+            out << "; " << cardSpan(f.through + 1, f.cards) << " did not";
+        out << "\n";
     }
 }

@@ -116,7 +116,12 @@ Retcode BulkLoader::highestCardNo(std::int32_t& cardNo)
 
 Retcode BulkLoader::highestTelCardNo(std::int32_t& cardNo)
 {
-    return highest("SELECT max(CardNo) FROM tel.TEL", telPath_, cardNo);
+    // TEL's key begins with the entry number, so a plain max(CardNo) reads the whole
+    // table; one look-up per entry number in use takes a few index steps each.
+    return highest("WITH RECURSIVE e(n) AS (SELECT min(EntryNo) FROM tel.TEL"
+                   " UNION ALL SELECT (SELECT min(EntryNo) FROM tel.TEL WHERE EntryNo > n) FROM e WHERE n IS NOT NULL)"
+                   " SELECT max((SELECT max(CardNo) FROM tel.TEL WHERE EntryNo = n)) FROM e WHERE n IS NOT NULL",
+                   telPath_, cardNo);
 }
 
 // Rows a batch statement inserts; more gains little and makes the statement long.
@@ -286,6 +291,33 @@ Retcode BulkLoader::commit()
     }
     inTransaction_ = false;
     finish();
+    return stOk;
+}
+
+Retcode BulkLoader::commitBatch()
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    // Every statement is reset after its use, so none keeps a lock past the commit.
+    if (const Retcode rc = connection_.exec("COMMIT"); rc != stOk) {
+        const Retcode status = fail(rc, cardsPath_ + " / " + telPath_);
+        rollback();
+        return status;
+    }
+    inTransaction_ = false;
+    return stOk;
+}
+
+Retcode BulkLoader::beginBatch()
+{
+    if (inTransaction_ || !insertCard_)
+        return stDatabaseNotOpen;
+    if (const Retcode rc = connection_.exec("BEGIN IMMEDIATE"); rc != stOk) {
+        const Retcode status = fail(rc, cardsPath_ + " / " + telPath_);
+        rollback();
+        return status;
+    }
+    inTransaction_ = true;
     return stOk;
 }
 

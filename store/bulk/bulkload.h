@@ -1,6 +1,8 @@
 // Fast filling of a pair of tables (a cards table and the TEL table beside it) for the
-// table tool: every row goes in through prepared statements inside one write
-// transaction over both files, so other users see all of the rows or none of them.
+// table tool: rows go in through prepared statements inside a write transaction over
+// both files, so other users see all of a transaction's rows or none of them. A long
+// fill may commit in batches, each a transaction of its own, so that other users'
+// writes get in between.
 #pragma once
 
 #include "store/bulk/tablepair.h"
@@ -54,6 +56,11 @@ public:
     void dropGroup();
     // Makes every row added since begin visible at once.
     [[nodiscard]] Retcode commit();
+    // Commits like commit, but keeps both files open for the next batch, begun with
+    // beginBatch; the write lock is free in between. On failure everything since the
+    // last commit is rolled back and the files are closed.
+    [[nodiscard]] Retcode commitBatch();
+    [[nodiscard]] Retcode beginBatch();
     // Drops every row added since begin.
     void rollback();
 

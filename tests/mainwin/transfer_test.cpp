@@ -120,11 +120,11 @@ TEST_F(TransferTest, ImportCancelledWritesNothing)
     tables.addCards({cardRow(1, "Anna", "Smith")});
     openWindow();
     const std::string before = everything(tables);
-    // More cards than the import holds back before it writes them.
+    // Cancelled before its first batch went in.
     const std::string file = tables.dir + "/many.vcf";
     writeFile(file, vcards(1, 10050));
     platform.answerNextFileDialog(file);
-    platform.cancelNextProgressAt(10040);
+    platform.cancelNextProgressAt(500);
     platform.clearRecords();
     menu(TCardsWindow::cmFileImport);
     ASSERT_EQ(platform.progressRuns.size(), 1u);
@@ -140,6 +140,29 @@ TEST_F(TransferTest, ImportCancelledWritesNothing)
     importThroughMenu({file});
     EXPECT_EQ(summary, "Imported 10050 cards with 10050 entries.");
     EXPECT_EQ(text(TCardsWindow::idTotalCards), "10051");
+}
+
+// Cancelled after some batches: those stay, the box says which cards they hold, and the
+// window shows them.
+TEST_F(TransferTest, ImportCancelledLateKeepsTheBatchesWritten)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith")});
+    openWindow();
+    const std::string file = tables.dir + "/many.vcf";
+    writeFile(file, vcards(1, 10050));
+    platform.answerNextFileDialog(file);
+    platform.cancelNextProgressAt(10040);
+    platform.clearRecords();
+    menu(TCardsWindow::cmFileImport);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    const std::string& text = platform.boxes[0].text;
+    EXPECT_EQ(text.rfind("The import was cancelled after ", 0), 0u) << text;
+    EXPECT_NE(text.find(file + ": cards 1-"), std::string::npos) << text;
+    const long written = static_cast<long>(tables.cards().size()) - 1;
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 10050);
+    EXPECT_NE(text.find("after " + std::to_string(written) + " cards had gone in"), std::string::npos) << text;
+    EXPECT_EQ(this->text(TCardsWindow::idTotalCards), std::to_string(written + 1));
 }
 
 TEST_F(TransferTest, TheReportTellsWhatWasCutAndPassedOverAndCanBeSaved)

@@ -30,6 +30,7 @@ namespace {
 constexpr int exitOk = 0;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
+constexpr int exitPartial = 3;   // an import stopped after some of its cards went in
 
 const char* const toolHelp =
     "Usage: ringlore-tables COMMAND ARGUMENTS...\n"
@@ -82,16 +83,22 @@ const char* const importHelp =
     "programs; comma or semicolon; UTF-8, else windows-1252); '-' reads standard input.\n"
     "A FILE must be a regular file of at most 512 MiB: a pipe or a device is refused (give\n"
     "'-' and send it to standard input), and a file another program writes to while it\n"
-    "is read stops the import with nothing imported.\n"
+    "is read stops the import before any of its cards is written.\n"
     "Each card gets the next card number after the last card, and exactly one default\n"
     "entry: the one the file marks preferred, else its first telephone number, else its\n"
     "first e-mail address. A card with no first name takes its surname or its company\n"
-    "there. Every card goes in whole or not at all, and all of them at once.\n"
+    "there. Every card goes in whole or not at all, with its entries. Cards go in in\n"
+    "batches of about a quarter of a second, each whole or not at all, so that other\n"
+    "users can add and change cards meanwhile. A fault of a file found while it is read\n"
+    "(it changed, it cannot be read) comes before any of its cards is written. If the\n"
+    "import stops part way (the tables cannot be written, another user holds the last\n"
+    "card), the batches written stay, and it says which cards of each FILE went\n"
+    "in, under which card numbers, and which did not.\n"
     "Nothing is left out unsaid: a value longer than its field is cut and reported with\n"
     "its card, and a card that cannot be read is reported with its line; the others are\n"
     "imported. --dry-run reads the files and reports, and writes nothing.\n"
     "Exit status: 0 every card imported, 1 a card or file could not be imported or the\n"
-    "tables could not be written, 2 wrong usage.\n";
+    "tables could not be written (nothing was), 2 wrong usage, 3 stopped part way.\n";
 
 const char* const exportHelp =
     "Usage: ringlore-tables export PATH [--format vcard4|vcard3|vcard21|csv] [--output FILE]\n"
@@ -302,8 +309,15 @@ int runImport(const Arguments& a)
     const std::vector<std::string> files(a.operands.begin() + 1, a.operands.end());
     ImportSummary summary;
     std::string error;
-    if (importFiles(path, files, dryRun, std::cout, summary, error) != stOk)
-        return failure(error + (dryRun ? "" : "; nothing was imported"));
+    if (importFiles(path, files, dryRun, std::cout, summary, error) != stOk) {
+        if (dryRun || summary.written == 0)
+            return failure(error + (dryRun ? "" : "; nothing was imported"));
+        std::cout.flush();
+        std::cerr << "ringlore-tables: " << error << "; the import stopped part way, after " << summary.written
+                  << (summary.written == 1 ? " card" : " cards") << " went in:\n";
+        reportWhatWentIn(files, summary, std::cerr);
+        return exitPartial;
+    }
     std::cout << (dryRun ? "Would import " : "Imported ") << summary.imported
               << (summary.imported == 1 ? " card" : " cards") << " with " << summary.entries
               << (summary.entries == 1 ? " telephone entry" : " telephone entries") << " into " << path;
