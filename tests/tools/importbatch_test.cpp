@@ -56,6 +56,7 @@ public:
     RunningTool& operator=(const RunningTool&) = delete;
 
     bool started() const { return pid_ > 0; }
+    void signal(int number) const { kill(pid_, number); }
     bool running()
     {
         if (finished_)
@@ -96,12 +97,18 @@ long cardCount(Peer& other)
 }
 
 // The tool's line for file after a stop part way, "FILE: cards 1-K of N went in (card
-// numbers A-B); cards K+1-N did not": K, or -1 when it is not there.
+// numbers A-B); cards K+1-N did not", or after a stop while the file was read, "FILE:
+// cards 1-K went in (card numbers A-B); the rest did not": K, or -1 when it is not there.
 long cardsThatWentIn(const std::string& out, const std::string& file, long total, long firstCardNo)
 {
-    const std::regex line(std::regex_replace(file, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                          R"(: cards 1-(\d+) of (\d+) went in \(card numbers (\d+)-(\d+)\); cards (\d+)-(\d+) did not)");
+    const std::string name = std::regex_replace(file, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     std::smatch m;
+    if (std::regex_search(out, m, std::regex(name + R"(: cards 1-(\d+) went in \(card numbers (\d+)-(\d+)\); the rest did not)"))) {
+        EXPECT_EQ(std::stol(m[2]), firstCardNo);
+        EXPECT_EQ(std::stol(m[3]), firstCardNo + std::stol(m[1]) - 1);
+        return std::stol(m[1]);
+    }
+    const std::regex line(name + R"(: cards 1-(\d+) of (\d+) went in \(card numbers (\d+)-(\d+)\); cards (\d+)-(\d+) did not)");
     if (!std::regex_search(out, m, line))
         return -1;
     const long through = std::stol(m[1]);
@@ -141,8 +148,8 @@ TEST(ImportBatches, AnotherUsersCardGoesInWhileALongImportRuns)
     EXPECT_EQ(cards.back().cardNo, count + 2);
 }
 
-// Stopped part way (another user holds the last card after some batches, or a file can
-// grow no more): the report names the cards that went in, and the tables hold those,
+// Stopped part way (another user holds the last card after some batches, a file can
+// grow no more, a signal): the report names the cards that went in, and the tables hold those,
 // each whole, and no other.
 TEST(ImportBatches, AnImportStoppedPartWayKeepsWholeBatchesAndSaysWhichCardsWentIn)
 {
@@ -151,10 +158,13 @@ TEST(ImportBatches, AnImportStoppedPartWayKeepsWholeBatchesAndSaysWhichCardsWent
         int cards;
         long fileBlocks;
         bool holdLastCard;
+        int signal;
         const char* why;
     };
-    for (const Case& c : {Case{"another user holds the last card", 200000, 0, true, "another user holds the last card"},
-                          Case{"the file size limit", 20000, 2000, false, "CARDS.DB"}}) {
+    for (const Case& c : {Case{"another user holds the last card", 200000, 0, true, 0, "another user holds the last card"},
+                          Case{"the file size limit", 20000, 2000, false, 0, "CARDS.DB"},
+                          Case{"SIGTERM", 200000, 0, false, SIGTERM, "stopped by SIGTERM"},
+                          Case{"Ctrl-C", 200000, 0, false, SIGINT, "interrupted (Ctrl-C)"}}) {
         SCOPED_TRACE(c.name);
         TableDir dir;
         const std::string file = dir.dir + "/many.vcf";
@@ -176,6 +186,11 @@ TEST(ImportBatches, AnImportStoppedPartWayKeepsWholeBatchesAndSaysWhichCardsWent
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+        }
+        if (c.signal != 0) {
+            while (cardCount(other) == 0 && import.running())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            import.signal(c.signal);
         }
         EXPECT_EQ(import.wait(), 3) << import.output();
         const std::string out = import.output();

@@ -9,6 +9,7 @@
 #include "transfer/import.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -92,8 +93,8 @@ const char* const importHelp =
     "users can add and change cards meanwhile. A fault of a file found while it is read\n"
     "(it changed, it cannot be read) comes before any of its cards is written. If the\n"
     "import stops part way (the tables cannot be written, another user holds the last\n"
-    "card), the batches written stay, and it says which cards of each FILE went\n"
-    "in, under which card numbers, and which did not.\n"
+    "card, Ctrl-C or SIGTERM), the batches written stay, and it says which cards of each\n"
+    "FILE went in, under which card numbers, and which did not.\n"
     "Nothing is left out unsaid: a value longer than its field is cut and reported with\n"
     "its card, and a card that cannot be read is reported with its line; the others are\n"
     "imported. --dry-run reads the files and reports, and writes nothing.\n"
@@ -289,6 +290,38 @@ int runCheck(const Arguments& a)
     return report.problems.empty() ? exitOk : exitFailure;
 }
 
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void noteStopSignal(int signal)
+{
+    stopSignal = signal;
+}
+
+// While it is installed, Ctrl-C or SIGTERM stops the import at its next card, so that it
+// can say what went in; a second one ends the tool at once.
+class StopOnSignal {
+public:
+    StopOnSignal()
+    {
+        struct sigaction action {};
+        action.sa_handler = noteStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopOnSignal()
+    {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
 int runImport(const Arguments& a)
 {
     if (a.help) {
@@ -309,7 +342,17 @@ int runImport(const Arguments& a)
     const std::vector<std::string> files(a.operands.begin() + 1, a.operands.end());
     ImportSummary summary;
     std::string error;
-    if (importFiles(path, files, dryRun, std::cout, summary, error) != stOk) {
+    Retcode rc = stOk;
+    {
+        const StopOnSignal stop;
+        rc = importFiles(path, files, dryRun, std::cout, summary, error,
+                         [](std::int64_t, std::int64_t) { return stopSignal == 0; });
+    }
+    if (summary.cancelled) {
+        error = std::string(stopSignal == SIGINT ? "interrupted (Ctrl-C)" : "stopped by SIGTERM");
+        rc = stIoError;
+    }
+    if (rc != stOk) {
         if (dryRun || summary.written == 0)
             return failure(error + (dryRun ? "" : "; nothing was imported"));
         std::cout.flush();
