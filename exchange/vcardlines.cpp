@@ -68,6 +68,31 @@ bool isBase64Text(std::string_view line)
     return true;
 }
 
+// The value ends in a backslash that no other backslash escapes: some writers continue
+// a value on the next line so.
+bool endsInLoneBackslash(std::string_view line)
+{
+    std::size_t n = 0;
+    while (n < line.size() && line[line.size() - 1 - n] == '\\')
+        ++n;
+    return n % 2 == 1;
+}
+
+// [group.]NAME followed by ':', or by ';' and a ':' later: the start of a property.
+bool looksLikeProperty(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
+            break;
+        ++i;
+    }
+    if (i == 0 || i == line.size())
+        return false;
+    return line[i] == ':' || (line[i] == ';' && line.find(':', i) != std::string_view::npos);
+}
+
 }  // namespace
 
 const VCardLines::Physical& VCardLines::peek()
@@ -78,6 +103,14 @@ const VCardLines::Physical& VCardLines::peek()
     std::size_t i = pos_;
     while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n')
         ++i;
+    // In a file whose lines end in LF, a lone CR followed by text that is no property,
+    // fold or line end is one that a program left inside a value.
+    while (fileHasLf_ && i + 1 < text_.size() && text_[i] == '\r' && text_[i + 1] != '\n' && text_[i + 1] != '\r'
+           && text_[i + 1] != ' ' && text_[i + 1] != '\t' && !looksLikeProperty(text_.substr(i + 1, 256))) {
+        ++i;
+        while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n')
+            ++i;
+    }
     p.text = text_.substr(pos_, i - pos_);
     if (i < text_.size()) {
         // CR CR LF is a CRLF that went through a second conversion (iPhone exports).
@@ -160,6 +193,11 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
             } else if (!p.text.empty() && (p.text[0] == ' ' || p.text[0] == '\t')) {
                 append(p.text.substr(1), 0);
             } else if (base64 && isBase64Text(p.text)) {
+                append(p.text, 0);
+            } else if (headClosed && !quotedPrintable && !base64 && !p.text.empty() && endsInLoneBackslash(current)
+                       && !looksLikeProperty(p.text)) {
+                // The backslash and the line end read as the escape of a line break.
+                append("n", 0);
                 append(p.text, 0);
             } else {
                 break;

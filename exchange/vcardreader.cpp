@@ -66,6 +66,8 @@ public:
     CardBuilder(long line, bool fileIsUnicode) : fileIsUnicode_(fileIsUnicode) { contact_.line = line; }
 
     void add(const VCardProperty& p);
+    // Something the user should hear about this card, such as a line passed over.
+    void note(std::string text) { contact_.warnings.push_back(std::move(text)); }
     Contact finish();
 
 private:
@@ -270,84 +272,88 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
     long number = 0;
     bool anyCard = false;
 
-    std::optional<CardBuilder> card;
-    std::string fault;          // why the open card cannot be read; empty while it can
-    long cardLine = 0;
-    std::size_t cardBytes = 0;  // of the open card's lines
-    int nested = 0;             // depth inside an AGENT's own card
-    bool agentPending = false;  // the last property was an AGENT whose value is the card to come
-
-    const auto start = [&](long line) {
-        anyCard = true;
-        card.emplace(line, fileIsUnicode);
-        cardLine = line;
-        cardBytes = 0;
-        fault.clear();
-        nested = 0;
-        agentPending = false;
+    // The cards begun and not yet ended, the innermost last: a card may hold another
+    // (an AGENT's, or one a program wrote inside it), and each is a card of its own.
+    struct OpenCard {
+        CardBuilder builder;
+        long line;
+        std::string fault;      // why the card cannot be read; empty while it can
+        std::size_t bytes = 0;  // of its lines, inner cards' included
     };
-    const auto fail = [&](std::string message) {
-        sink.problem({cardLine, std::move(message)});
-        card.reset();
+    std::vector<OpenCard> open;
+    constexpr std::size_t deepest = 8;
+
+    const auto begin = [&](long at) {
+        anyCard = true;
+        if (!open.empty())
+            open.back().builder.note("line " + std::to_string(at)
+                                     + " begins a card inside this one: it is read as a card of its own");
+        open.push_back({CardBuilder(at, fileIsUnicode), at, {}, 0});
+    };
+    const auto end = [&] {
+        OpenCard& c = open.back();
+        if (c.fault.empty())
+            sink.contact(c.builder.finish());
+        else
+            sink.problem({c.line, std::move(c.fault)});
+        open.pop_back();
     };
 
     while (lines.next(line, number)) {
         const PropertySyntax syntax = parseProperty(line, p);
         const bool ok = syntax == PropertySyntax::ok;
-        if (card && fault.empty()) {
-            cardBytes += line.size();
-            if (lines.tooLong())
-                fault = "line " + std::to_string(number) + " is longer than " + limits::mebibytes(limits::lineBytes);
-            else if (cardBytes > limits::cardBytes)
-                fault = "the card is larger than " + limits::mebibytes(limits::cardBytes);
-            if (!fault.empty())
-                card.emplace(cardLine, fileIsUnicode);   // what it held so far is let go
-        }
-        if (!card) {
+        if (open.empty()) {
             if (ok && isCardMark(p, "BEGIN"))
-                start(number);
+                begin(number);
             continue;
         }
-        if (nested > 0) {
-            if (ok && isCardMark(p, "BEGIN"))
-                ++nested;
-            else if (ok && isCardMark(p, "END"))
-                --nested;
+        // What a card that cannot be read held so far is let go at once.
+        const auto refuse = [&](OpenCard& c, std::string why) {
+            if (!c.fault.empty())
+                return;
+            c.fault = std::move(why);
+            c.builder = CardBuilder(c.line, fileIsUnicode);
+        };
+        for (OpenCard& c : open) {
+            c.bytes += line.size();
+            if (c.bytes > limits::cardBytes)
+                refuse(c, "the card is larger than " + limits::mebibytes(limits::cardBytes));
+        }
+        OpenCard& card = open.back();
+        if (lines.tooLong())
+            refuse(card, "line " + std::to_string(number) + " is longer than " + limits::mebibytes(limits::lineBytes));
+        const bool comment = trimmed(line).substr(0, 1) == "#";
+        if (comment || !ok) {
+            if (card.fault.empty())
+                card.builder.note("line " + std::to_string(number) + " passed over: "
+                                  + (comment ? std::string("it is a comment")
+                                     : syntax == PropertySyntax::noColon ? "it is not a vCard property (it has no ':')"
+                                                                         : "it holds a vCard property without a name"));
             continue;
         }
-        if (!ok) {
-            if (fault.empty())
-                fault = "line " + std::to_string(number)
-                        + (syntax == PropertySyntax::noColon ? " is not a vCard property (it has no ':')"
-                                                             : " holds a vCard property without a name");
-            continue;
-        }
-        if (isCardMark(p, "BEGIN")) {
-            if (agentPending) {
-                nested = 1;
-                agentPending = false;
+        const bool agentCard = p.is("AGENT") && equalsUpper(trimmed(p.value), "BEGIN:VCARD");
+        if (isCardMark(p, "BEGIN") || agentCard) {
+            if (open.size() == deepest) {
+                refuse(card, "line " + std::to_string(number) + " begins a card nested more than "
+                                 + std::to_string(deepest) + " deep");
+                // Its END is taken for this card's.
                 continue;
             }
-            fail(fault.empty() ? "the card has no END:VCARD before the next card begins" : fault);
-            start(number);
+            begin(number);
             continue;
         }
         if (isCardMark(p, "END")) {
-            if (fault.empty())
-                sink.contact(card->finish());
-            else
-                fail(fault);
-            card.reset();
+            end();
             continue;
         }
-        agentPending = p.is("AGENT") && trimmed(p.value).empty();
-        if (p.is("AGENT") && equalsUpper(trimmed(p.value), "BEGIN:VCARD"))
-            nested = 1;
-        if (fault.empty())
-            card->add(p);
+        if (card.fault.empty())
+            card.builder.add(p);
     }
-    if (card)
-        fail(fault.empty() ? "the card has no END:VCARD before the end of the file" : fault);
+    while (!open.empty()) {
+        if (open.back().fault.empty())
+            open.back().builder.note("no END:VCARD before the end of the file: the card is kept as read");
+        end();
+    }
     if (!anyCard)
         sink.problem({1, "the file holds no vCard (no BEGIN:VCARD line)"});
 }

@@ -8,9 +8,11 @@
 namespace exchange {
 
 // Every card of a vCard file: one or many cards, CRLF, LF or CR line ends, any of the
-// three versions. Values are decoded exactly, not cut to Ringlore's widths. A card that
-// cannot be read is a problem at the line of its BEGIN:VCARD, and reading goes on with
-// the next card; a file without any card gives one problem at line 1.
+// three versions. Values are decoded exactly, not cut to Ringlore's widths. A line that
+// cannot be read is passed over and named in its card's warnings; a card begun inside
+// another (an AGENT's among them) is a card of its own, and both are kept. A card past
+// the readers' bounds is a problem at the line of its BEGIN:VCARD, and reading goes on
+// with the next card; a file without any card gives one problem at line 1.
 ReadResult readVCards(std::string_view fileBytes);
 // The same, handed to sink as it is read.
 void readVCards(std::string_view fileBytes, ReadSink& sink);

@@ -120,9 +120,6 @@ const CardCase cardCases[] = {
     {"firm card: X-ABShowAs", "FN:Acme Sales\r\nORG:Acme;Sales\r\nX-ABShowAs:COMPANY\r\n", "company=Acme, Sales"},
     {"firm card: KIND:org", "VERSION:4.0\r\nKIND:org\r\nFN:Stadtwerke Nord\r\n", ""},
     // What is passed over.
-    {"AGENT's own card skipped whole", "N:Doe;John\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Smith;Ann\r\nTEL:9\r\nEND:VCARD\r\nTEL:1\r\n",
-     "first=John | sur=Doe | v:1:"},
-    {"AGENT's card begun on its own line", "AGENT:BEGIN:VCARD\r\nN:Smith;Ann\r\nEND:VCARD\r\nTEL:1\r\n", "v:1:"},
     {"2.1 base64 running on over unindented lines", "PHOTO;BASE64:\r\nAAAA\r\nBBBB==\r\n\r\nTEL:1\r\n", "v:1:"},
 };
 
@@ -139,22 +136,67 @@ std::string outline(const exchange::ReadResult& r)
     return out;
 }
 
-TEST(VCardReader, UnreadableCardsAreProblemsAtTheirBeginAndReadingGoesOn)
+TEST(VCardReader, ALineThatCannotBeReadIsPassedOverAndTheCardKept)
 {
+    const struct {
+        const char* what;
+        std::string file;
+        std::string cards;   // summary() of each card, in the order they end, joined by " || "
+    } cases[] = {
+        {"a comment line", "BEGIN:VCARD\r\nN:Doe;John\r\n# exported by hand\r\nTEL:1\r\nEND:VCARD\r\n",
+         "first=John | sur=Doe | v:1: | ! line 3 passed over: it is a comment"},
+        {"lines without a colon or a name",
+         "BEGIN:VCARD\nN:Doe;John\nthis line has no colon\n:no name\nTEL:1\nEND:VCARD\n",
+         "first=John | sur=Doe | v:1: | ! line 3 passed over: it is not a vCard property (it has no ':')"
+         " | ! line 4 passed over: it holds a vCard property without a name"},
+        {"an address continued after a backslash",
+         "BEGIN:VCARD\r\nN:Doe;John\r\nADR;HOME:;;Main Street 1\\\r\nBack House;Springfield;;12345;\r\nTEL:1\r\nEND:VCARD\r\n",
+         "first=John | sur=Doe | address=Main Street 1\nBack House | city=Springfield | postal=12345 | v:1:"},
+        {"an escaped backslash at the end ends the value",
+         "BEGIN:VCARD\r\nNOTE:C:\\\\\r\nTEL:1\r\nEND:VCARD\r\n", "notes=C:\\ | v:1:"},
+        {"a card inside a card: both kept whole",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Outer;Olga\r\nBEGIN:VCARD\r\nN:Inner;Ian\r\nTEL:2\r\nEND:VCARD\r\n"
+         "TEL;CELL:1\r\nEND:VCARD\r\n",
+         "first=Ian | sur=Inner | v:2: || first=Olga | sur=Outer | v:1:Cell"
+         " | ! line 4 begins a card inside this one: it is read as a card of its own"},
+        {"an AGENT's card, on a line of its own or begun on the AGENT's",
+         "BEGIN:VCARD\r\nN:Doe;John\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Smith;Ann\r\nTEL:9\r\nEND:VCARD\r\n"
+         "AGENT:BEGIN:VCARD\r\nN:Roe;Rob\r\nEND:VCARD\r\nTEL:1\r\nEND:VCARD\r\n",
+         "first=Ann | sur=Smith | v:9: || first=Rob | sur=Roe || first=John | sur=Doe | v:1:"
+         " | ! line 4 begins a card inside this one: it is read as a card of its own"
+         " | ! line 8 begins a card inside this one: it is read as a card of its own"},
+        {"a lone CR inside a value of a CRLF file",
+         "BEGIN:VCARD\r\nN:Doe;John\r\nNOTE:one\rtwo\r\nTEL:1\r\nEND:VCARD\r\n", "first=John | sur=Doe | notes=one\ntwo | v:1:"},
+        {"no END:VCARD at the end of the file", "BEGIN:VCARD\nN:Doe;John\nTEL:1\n",
+         "first=John | sur=Doe | v:1: | ! no END:VCARD before the end of the file: the card is kept as read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = readVCards(c.file);
+        EXPECT_TRUE(r.problems.empty());
+        std::string all;
+        for (const auto& contact : r.contacts)
+            all += (all.empty() ? "" : " || ") + summary(contact);
+        EXPECT_EQ(all, c.cards);
+    }
+}
+
+TEST(VCardReader, CardsAreFoundWhereverTheyBeginAndReadingGoesOn)
+{
+    std::string deep;
+    for (int n = 0; n < 9; ++n)
+        deep += "BEGIN:VCARD\nN:D" + std::to_string(n) + ";X\n";
     const struct {
         std::string file;
         std::string expected;
     } cases[] = {
         {"BEGIN:VCARD\r\nN:One;A\r\nEND:VCARD\r\n"
          "garbage outside a card\r\n"
-         "BEGIN:VCARD\r\nN:Two;B\r\nthis line has no colon\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\n:no name\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nN:Three;C\r\nEND:VCARD\r\n",
-         "One@1 Three@12 [5: line 7 is not a vCard property (it has no ':')]"
-         "[9: line 10 holds a vCard property without a name]"},
-        {"BEGIN:VCARD\nN:One;A\nBEGIN:VCARD\nN:Two;B\nEND:VCARD\nBEGIN:VCARD\nN:Three;C\n",
-         "Two@3 [1: the card has no END:VCARD before the next card begins]"
-         "[6: the card has no END:VCARD before the end of the file]"},
+         "BEGIN:VCARD\r\nN:Two;B\r\nEND:VCARD\r\n",
+         "One@1 Two@5 "},
+        // Without their END lines, later cards read as cards inside the first.
+        {"BEGIN:VCARD\nN:One;A\nBEGIN:VCARD\nN:Two;B\nEND:VCARD\nBEGIN:VCARD\nN:Three;C\n", "Two@3 Three@6 One@1 "},
+        {deep + "END:VCARD\n", "D6@13 D5@11 D4@9 D3@7 D2@5 D1@3 D0@1 [15: line 17 begins a card nested more than 8 deep]"},
         {"", "[1: the file holds no vCard (no BEGIN:VCARD line)]"},
         {"N:Doe;John\r\nTEL:1\r\n", "[1: the file holds no vCard (no BEGIN:VCARD line)]"},
     };

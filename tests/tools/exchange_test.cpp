@@ -308,7 +308,8 @@ TEST(ExportImport, TheReportNamesEveryCardNotImportedAndEveryValueCut)
     std::string out;
     EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "' '" + dir.dir + "/missing.vcf'", &out), 1);
     EXPECT_NE(out.find(file + ":1: Card Two: card not imported:"), std::string::npos) << out;
-    EXPECT_NE(out.find(file + ":6: card not imported:"), std::string::npos) << out;
+    EXPECT_NE(out.find(file + ":6: line 8 passed over: it is not a vCard property (it has no ':')"), std::string::npos) << out;
+    EXPECT_NE(out.find(file + ":6: no name, company or number: passed over"), std::string::npos) << out;
     EXPECT_NE(out.find(file + ":10: Card Three: Company cut to 70 characters, leaving out \"ccccc\""), std::string::npos) << out;
     EXPECT_NE(out.find("missing.vcf: No such file or directory"), std::string::npos) << out;
     EXPECT_NE(out.find("Imported 1 card with 1 telephone entry"), std::string::npos) << out;
