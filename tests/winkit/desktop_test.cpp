@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -135,6 +137,48 @@ TEST_F(DesktopTest, ModalRunLeavesWindowsOutsideItsOwnersUsable)
         owner.closeWith(2);
     }
     wk::setPlatform(&scripted);
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's dialog shows once the work is foreseen to last longer than a moment.
+TEST_F(DesktopTest, ProgressShowsOnlyForLongWorkAndItsCancelStopsIt)
+{
+    wk::DesktopPlatform desktop;
+    wk::Dialog owner(nullptr, "WKTEST_PLAIN");
+    owner.show();
+    {
+        auto quick = desktop.beginProgress(&owner, "Quick", "");
+        for (int i = 0; i <= 10; ++i) {
+            EXPECT_TRUE(quick->step(i * 100, 1000));
+            QCoreApplication::processEvents();
+            auto* dialog = owner.findChild<QProgressDialog*>();
+            EXPECT_TRUE(dialog && !dialog->isVisible());
+        }
+    }
+    auto progress = desktop.beginProgress(&owner, "Import Cards", "Importing the cards...");
+    QElapsedTimer clock;
+    clock.start();
+    QProgressDialog* shown = nullptr;
+    bool going = true;
+    while (going && clock.elapsed() < 10000) {
+        going = progress->step(clock.elapsed(), 100000);
+        auto* dialog = owner.findChild<QProgressDialog*>();
+        if (dialog && dialog->isVisible() && !shown) {
+            shown = dialog;
+            EXPECT_EQ(shown->windowTitle(), "Import Cards");
+            EXPECT_EQ(shown->labelText(), "Importing the cards...");
+            QTest::mouseClick(shown->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+        QTest::qWait(5);
+    }
+    EXPECT_NE(shown, nullptr);
+    EXPECT_FALSE(going);
+    EXPECT_LT(clock.elapsed(), 10000);
+    progress.reset();
+    owner.hide();
 }
 
 }  // namespace
