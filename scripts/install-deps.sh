@@ -6,7 +6,7 @@ packages=(build-essential cmake g++ pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
           libsqlite3-dev sqlite3
           libgtest-dev libgmock-dev googletest
-          xvfb xauth fonts-dejavu-core
+          xvfb xauth x11-utils fonts-dejavu-core   # x11-utils: xprop reads the window's class
           desktop-file-utils appstream   # validators of the installed desktop entry and metainfo
           poppler-utils   # pdftotext: the printing tests read their PDF back
           abook)   # abook: the conversion the exchange benchmark compares with

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -131,6 +133,35 @@ TEST(Program, ShowsTheFirstCardInARealXServer)
     ASSERT_TRUE(run.wait(90000)) << "did not quit";
     EXPECT_EQ(run.exitStatus, 0) << run.errors();
     EXPECT_NE(run.output().find("shown: Anna Smith\n"), std::string::npos) << run.output() << run.errors();
+}
+
+// The desktop ties the window to its menu entry by the entry's StartupWMClass: the class
+// the program gives its window in a real X server must be that one.
+TEST(Program, TheWindowClassIsTheOneTheDesktopEntryNames)
+{
+    const std::string xvfb = findProgram("xvfb-run");
+    const std::string xprop = findProgram("xprop");
+    ASSERT_FALSE(xvfb.empty() || xprop.empty()) << "xvfb-run or xprop is not installed (scripts/install-deps.sh installs them)";
+    std::ifstream entry(RINGLORE_DESKTOP_ENTRY);
+    std::string line, wmClass;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0)
+            wmClass = line.substr(std::strlen("StartupWMClass="));
+    ASSERT_FALSE(wmClass.empty()) << "no StartupWMClass in " << RINGLORE_DESKTOP_ENTRY;
+
+    TableDir tables;
+    makeDemoTables(tables);
+    TableDir runtime(false);
+    const std::string script = "QT_QPA_PLATFORM=xcb \"$0\" \"$1\" & p=$!; sleep 1; "
+                               "\"$2\" -name 'Ringlore v2.0' WM_CLASS; wait $p";
+    ChildProcess run({xvfb, "-a", "sh", "-c", script, RINGLORE_PROGRAM, tables.cardsPath, xprop},
+                     {"RINGLORE_SELFTEST_MS=2500", "XDG_RUNTIME_DIR=" + runtime.dir,
+                      "XDG_CONFIG_HOME=" + runtime.dir, noLeakCheck},
+                     runtime.dir);
+    ASSERT_TRUE(run.wait(90000)) << "did not quit";
+    EXPECT_EQ(run.exitStatus, 0) << run.errors();
+    EXPECT_NE(run.output().find("WM_CLASS(STRING) = \"ringlore\", \"" + wmClass + "\"\n"), std::string::npos)
+        << run.output() << run.errors();
 }
 
 // --help and --version answer and end, even while a copy of the program runs; a table
