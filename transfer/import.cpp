@@ -391,6 +391,22 @@ private:
     bool failed_ = false;
 };
 
+void readCards(std::string_view bytes, exchange::ReadSink& sink)
+{
+    if (isVCard(bytes))
+        exchange::readVCards(bytes, sink);
+    else
+        exchange::readCsv(bytes, sink);
+}
+
+// Takes nothing: the reading that comes before the one that writes.
+class PassOver : public exchange::ReadSink {
+public:
+    void warning(std::string) override {}
+    void problem(exchange::ReadProblem) override {}
+    void contact(exchange::Contact) override {}
+};
+
 Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                   std::ostream& report, ImportSummary& summary, std::string& error, std::string& reading,
                   const TransferProgress& progress)
@@ -421,9 +437,15 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
             error = readError;
             return stIoError;
         }
-        // Every chunk was checked against the file's times as it was read, so once read
-        // the bytes are one state of the file whatever happens to it later: a change
-        // found here, before any of its cards is written, is the last that counts.
+        // A state read whole may still be one another program was half way through
+        // writing (cut short, the rest yet to come). Before any of its cards is written
+        // the file is read through once, which gives such a writer the time a whole
+        // reading takes to show; a change by then stops the import with nothing of the
+        // file written.
+        if (!dryRun) {
+            PassOver passOver;
+            readCards(input.bytes(), passOver);
+        }
         if (!input.stillAsRead(error))
             return stIoError;
         ++summary.files;
@@ -432,10 +454,7 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         summary.perFile.push_back(std::move(outcome));
         position.startFile(index, input.bytes());
         ImportSink sink(writer, summary.perFile.size() - 1, report, summary, position);
-        if (isVCard(input.bytes()))
-            exchange::readVCards(input.bytes(), sink);
-        else
-            exchange::readCsv(input.bytes(), sink);
+        readCards(input.bytes(), sink);
         summary.perFile.back().readToEnd = !position.stopped();
         if (position.stopped()) {
             // The cards held back for the next batch are dropped; the batches written
