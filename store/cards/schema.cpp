@@ -1,5 +1,9 @@
 #include "store/cards/schema.h"
 
+#include "store/engine/bcursor.h"
+#include "store/engine/bdatabase.h"
+#include "store/engine/bengine.h"
+#include "store/engine/brecord.h"
 #include "store/cards/tablelayout.h"
 #include "store/engine/sqlite/connection.h"
 
@@ -45,6 +49,13 @@ std::string createStatement(Table table)
     return sql;
 }
 
+// The index a TEL cursor opened with index 1 walks: a card's entries, by entry number.
+std::string cardIndexStatement()
+{
+    return std::string("CREATE INDEX ") + telCardIndexName +
+           " ON TEL (CardNo, EntryNo)";
+}
+
 }  // namespace
 
 int cardsFieldWidth(unsigned fieldNo)
@@ -65,7 +76,7 @@ const char* cardsFieldLabel(unsigned fieldNo)
     return labels[fieldNo - 1];
 }
 
-Retcode createTableFile(const std::string& path, Table table)
+Retcode createTableFile(const std::string& path, Table table, bool withCardIndex)
 {
     if (path.empty() || path.find('\0') != std::string::npos || path.size() > 4000)
         return stBadPath;
@@ -96,7 +107,7 @@ Retcode createTableFile(const std::string& path, Table table)
         if (result == stOk)
             result = db.exec("PRAGMA journal_mode = DELETE; PRAGMA application_id = " + std::to_string(applicationId) +
                              "; PRAGMA user_version = " + std::to_string(userVersion) + "; " + createStatement(table) +
-                             ";");
+                             ";" + (table == Table::tel && withCardIndex ? cardIndexStatement() + ";" : ""));
     }
     if (result != stOk) {
         unlink(path.c_str());
@@ -111,6 +122,48 @@ Retcode createTableFile(const std::string& path, Table table)
         }
         return result;
     }
+    return stOk;
+}
+
+namespace {
+
+// Opens the TEL file at path through the store with the given index: its checks say
+// whether it is our TEL table and whether it has the index.
+Retcode openTel(const std::string& path, int index)
+{
+    BEngine engine(bEngineShared);
+    BDatabase db(&engine);
+    BCursor cursor(&db, path.c_str(), index, 0);
+    if (cursor.isOpen && BRecord(&cursor).fieldCount() != store_detail::layoutOf(Table::tel).size())
+        return stWrongStructure;   // a cards table
+    return cursor.status;
+}
+
+}  // namespace
+
+Retcode addCardIndex(const std::string& path, bool& added)
+{
+    added = false;
+    if (Retcode r = openTel(path, 0); r != stOk)
+        return r;
+    if (openTel(path, 1) == stOk)
+        return stOk;
+    Retcode result = stOk;
+    {
+        store_detail::Connection db;
+        result = db.open(path, true);
+        // An index of this name on other fields is not the one cursors walk: made anew.
+        if (result == stOk)
+            result = db.exec(std::string("BEGIN IMMEDIATE; DROP INDEX IF EXISTS ") + telCardIndexName + "; " +
+                             cardIndexStatement() + "; COMMIT;");
+        if (result != stOk && db.inTransaction())
+            db.exec("ROLLBACK");
+    }
+    if (result != stOk)
+        return result;
+    if (Retcode r = openTel(path, 1); r != stOk)
+        return r;
+    added = true;
     return stOk;
 }
 

@@ -23,6 +23,8 @@ enum class Table { cards, tel };
 // A blank text field is stored as NULL.
 inline constexpr const char* cardsTableName = "CARDS";
 inline constexpr const char* telTableName = "TEL";
+// TEL's index by card number then entry number.
+inline constexpr const char* telCardIndexName = "TEL_ByCard";
 
 // CARDS field numbers.
 enum CardsField : unsigned {
@@ -44,7 +46,14 @@ const char* cardsFieldLabel(unsigned fieldNo);
 inline constexpr int textBufferSize = 225 * 4 + 1;
 
 // Creates a new, empty table file of the given kind at path. Refuses (stKeyViolation
-// is not used here: stBadPath) to touch an existing file.
-[[nodiscard]] Retcode createTableFile(const std::string& path, Table table);
+// is not used here: stBadPath) to touch an existing file. A TEL file gets its index by
+// card number then entry number (index 1 of a cursor) unless withCardIndex is false.
+[[nodiscard]] Retcode createTableFile(const std::string& path, Table table, bool withCardIndex = true);
+
+// Adds TEL's index by card number then entry number to the existing TEL file at path;
+// added is false when the file had it already. The file is checked to be our TEL table
+// first (stNotOurTable, stWrongStructure otherwise). Waits for other users' writes like
+// any write (stFileBusy when they last too long).
+[[nodiscard]] Retcode addCardIndex(const std::string& path, bool& added);
 
 }  // namespace schema

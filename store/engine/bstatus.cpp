@@ -49,6 +49,7 @@ constexpr StatusText statusTexts[] = {
     {stOutOfMemory, "Out of memory"},
     {stTooManyTables, "Too many tables are open"},
     {stFileReplaced, "The table file was replaced, moved or deleted while it was open; open it again"},
+    {stNoSuchIndex, "The table file has no such index"},
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ enum StoreStatus : Retcode {
     stOutOfMemory = 1020,
     stTooManyTables = 1021,
     stFileReplaced = 1022,        // the path no longer names the file that was opened
+    stNoSuchIndex = 1023,         // a cursor asked for an index the table file lacks
 };
 
 // The text of a status: its own text, "Internal error no: N" for 200..250,

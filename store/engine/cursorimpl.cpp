@@ -5,17 +5,23 @@
 #include "store/engine/sqlite/session.h"
 #include "store/engine/sqlite/sqlitetable.h"
 
+#include <algorithm>
 #include <new>
 
 namespace store_detail {
 
 namespace {
 
+// Rows a search reads beyond the first match when it leaves key fields open, and the
+// first page a walk from a searched row reads.
+constexpr int searchRows = 8;
+constexpr int firstStepRows = 16;
+
 // Fetches the fields a page did not carry, and tells the cursor to carry the asked
 // field on its next page.
 class CursorRowSource : public RowSource {
 public:
-    CursorRowSource(std::shared_ptr<SqliteTable> table, std::shared_ptr<std::uint64_t> wanted)
+    CursorRowSource(std::shared_ptr<SqliteTable> table, std::shared_ptr<WantedFields> wanted)
         : table_(std::move(table)), wanted_(std::move(wanted))
     {
     }
@@ -38,14 +44,31 @@ public:
         return stOk;
     }
 
-    void want(unsigned field) override { *wanted_ |= std::uint64_t{1} << field; }
+    void want(unsigned field) override { wanted_->want(field); }
 
 private:
     std::shared_ptr<SqliteTable> table_;
-    std::shared_ptr<std::uint64_t> wanted_;
+    std::shared_ptr<WantedFields> wanted_;
 };
 
 }  // namespace
+
+void WantedFields::want(unsigned field)
+{
+    if (field >= 64)
+        return;
+    mask |= std::uint64_t{1} << field;
+    askedAt[field] = fills;
+}
+
+std::uint64_t WantedFields::nextPage()
+{
+    ++fills;
+    for (unsigned f = 0; f < 64; ++f)
+        if ((mask & (std::uint64_t{1} << f)) && fills - askedAt[f] > keepFills)
+            mask &= ~(std::uint64_t{1} << f);
+    return mask;
+}
 
 CursorImpl::~CursorImpl() { close(); }
 
@@ -54,23 +77,28 @@ Retcode CursorImpl::open(BDatabase* db, const char* path, int indexId, int saveE
     close();
     if (!db || !db->isOpen())
         return stDatabaseNotOpen;
-    // Only the primary index exists, and every change is saved at once anyway.
-    if (indexId != 0 || saveEveryChange != 0)
+    // Index 0 is the primary key, 1 TEL's index by card number (when the file has it).
+    // Every change is saved at once anyway.
+    if (indexId < 0 || indexId > 1 || saveEveryChange != 0)
         return stValueOutOfRange;
     std::shared_ptr<SqliteTable> table;
     try {
         if (Retcode r = db->session()->openTable(path, table); r != stOk)
             return r;
+        if (!table->hasIndex(indexId))
+            return stNoSuchIndex;
         std::int64_t version = 0;
         if (Retcode r = table->dataVersion(version); r != stOk)
             return r;
         seenVersion_ = version;
-        wanted_ = std::make_shared<std::uint64_t>(0);
+        wanted_ = std::make_shared<WantedFields>();
         source_ = std::make_shared<CursorRowSource>(table, wanted_);
     } catch (const std::bad_alloc&) {
         return stOutOfMemory;
     }
     table_ = std::move(table);
+    index_ = indexId;
+    nextRows_ = SqliteTable::pageRows;
     pos_ = Pos::beforeFirst;
     page_.filled = false;
     rowInPage_ = false;
@@ -92,8 +120,10 @@ std::shared_ptr<const TableInfo> CursorImpl::info() const { return table_ ? tabl
 bool CursorImpl::pageValid() const
 {
     return page_.filled && page_.refreshStamp == refreshStamp_ && page_.ownWriteStamp == table_->ownWrites() &&
-           (*wanted_ & ~page_.mask) == 0;
+           (wanted_->mask & ~page_.mask) == 0;
 }
+
+Key CursorImpl::primary(const Key& key) const { return table_->toPrimary(key, index_); }
 
 Retcode CursorImpl::fill(const Key* from, bool forward)
 {
@@ -102,7 +132,9 @@ Retcode CursorImpl::fill(const Key* from, bool forward)
     if (from)
         start = *from;   // from may point into the page being refilled
     try {
-        const Retcode r = table_->fillPage(page_, *wanted_, from ? &start : nullptr, forward);
+        const int rows = nextRows_;
+        nextRows_ = std::min(nextRows_ * 4, SqliteTable::pageRows);
+        const Retcode r = table_->fillPage(page_, wanted_->nextPage(), from ? &start : nullptr, forward, index_, rows);
         page_.refreshStamp = refreshStamp_;
         page_.ownWriteStamp = table_->ownWrites();
         return r;
@@ -129,6 +161,7 @@ Retcode CursorImpl::gotoBegin()
         return stCursorNotOpen;
     pos_ = Pos::beforeFirst;
     rowInPage_ = false;
+    nextRows_ = SqliteTable::pageRows;
     return stOk;
 }
 
@@ -138,61 +171,39 @@ Retcode CursorImpl::gotoEnd()
         return stCursorNotOpen;
     pos_ = Pos::afterLast;
     rowInPage_ = false;
+    nextRows_ = SqliteTable::pageRows;
     return stOk;
 }
 
-Retcode CursorImpl::gotoNext()
+// One step forward or back; the two directions mirror each other.
+Retcode CursorImpl::step(bool forward)
 {
     if (!table_)
         return stCursorNotOpen;
-    if (pos_ == Pos::afterLast)
-        return emptyOr(stEndOfTable);
+    const Pos pastEnd = forward ? Pos::afterLast : Pos::beforeFirst;
+    const Pos start = forward ? Pos::beforeFirst : Pos::afterLast;
+    const Retcode endStatus = forward ? stEndOfTable : stStartOfTable;
+    if (pos_ == pastEnd)
+        return emptyOr(endStatus);
     const std::size_t n = table_->keyCount();
     const bool valid = pageValid();
-    // The common step: the next row of the page.
-    if (valid && rowInPage_ && pos_ == Pos::onRow && row_ + 1 < page_.rows()) {
-        key_ = page_.keys[++row_];
+    // The common step: the neighbouring row of the page.
+    if (valid && rowInPage_ && pos_ == Pos::onRow && (forward ? row_ + 1 < page_.rows() : row_ > 0)) {
+        row_ = forward ? row_ + 1 : row_ - 1;
+        key_ = page_.keys[row_];
         return stOk;
     }
-    const Key* after = pos_ == Pos::beforeFirst ? nullptr : &key_;
+    const Key* from = pos_ == start ? nullptr : &key_;
     std::size_t row = 0;
-    auto answer = valid ? page_.next(after, n, row) : RowPage::Answer::unknown;
+    auto look = [&] { return forward ? page_.next(from, n, row) : page_.prev(from, n, row); };
+    auto answer = valid ? look() : RowPage::Answer::unknown;
     if (answer == RowPage::Answer::unknown) {
-        if (Retcode r = fill(after, true); r != stOk)
+        if (Retcode r = fill(from, forward); r != stOk)
             return r;
-        answer = page_.next(after, n, row);
+        answer = look();
     }
     if (answer != RowPage::Answer::found)
-        return pos_ == Pos::beforeFirst ? Retcode{stTableEmpty} : emptyOr(stEndOfTable);
-    pos_ = Pos::onRow;
-    key_ = page_.keys[row];
-    row_ = row;
-    rowInPage_ = true;
-    return stOk;
-}
-
-Retcode CursorImpl::gotoPrev()
-{
-    if (!table_)
-        return stCursorNotOpen;
-    if (pos_ == Pos::beforeFirst)
-        return emptyOr(stStartOfTable);
-    const std::size_t n = table_->keyCount();
-    const bool valid = pageValid();
-    if (valid && rowInPage_ && pos_ == Pos::onRow && row_ > 0) {
-        key_ = page_.keys[--row_];
-        return stOk;
-    }
-    const Key* before = pos_ == Pos::afterLast ? nullptr : &key_;
-    std::size_t row = 0;
-    auto answer = valid ? page_.prev(before, n, row) : RowPage::Answer::unknown;
-    if (answer == RowPage::Answer::unknown) {
-        if (Retcode r = fill(before, false); r != stOk)
-            return r;
-        answer = page_.prev(before, n, row);
-    }
-    if (answer != RowPage::Answer::found)
-        return pos_ == Pos::afterLast ? Retcode{stTableEmpty} : emptyOr(stStartOfTable);
+        return pos_ == start ? Retcode{stTableEmpty} : emptyOr(endStatus);
     pos_ = Pos::onRow;
     key_ = page_.keys[row];
     row_ = row;
@@ -230,7 +241,7 @@ Retcode CursorImpl::getRecord(BRecord& rec)
     }
     std::vector<BRecord::Value> values;
     bool found = false;
-    if (Retcode r = table_->fetchRow(key_, values, found); r != stOk)
+    if (Retcode r = table_->fetchRow(primary(key_), values, found); r != stOk)
         return r;
     if (!found)
         return stRecordDeleted;
@@ -250,7 +261,7 @@ Retcode CursorImpl::insertRec(const BRecord& rec)
     if (Retcode r = table_->insert(rec.values()); r != stOk)
         return r;
     Key key;
-    if (table_->keyOf(rec.values(), key)) {
+    if (table_->keyOf(rec.values(), key, index_)) {
         pos_ = Pos::onRow;
         key_ = key;
     }
@@ -270,16 +281,16 @@ Retcode CursorImpl::updateRec(const BRecord& rec)
         return r;
     // A row another session has locked is not written; holding its byte for the length
     // of the write keeps anyone from taking the lock in between.
-    const std::uint64_t byte = table_->lockByte(key_);
+    const std::uint64_t byte = table_->lockByte(primary(key_));
     bool took = false;
     if (Retcode r = table_->locks().beginWrite(byte, took); r != stOk)
         return r;
-    const Retcode r = table_->update(key_, rec.values());
+    const Retcode r = table_->update(primary(key_), rec.values());
     table_->locks().endWrite(byte, took);
     if (r != stOk)
         return r;
     Key key;
-    if (table_->keyOf(rec.values(), key))
+    if (table_->keyOf(rec.values(), key, index_))
         key_ = key;
     rowInPage_ = false;
     return stOk;
@@ -291,12 +302,12 @@ Retcode CursorImpl::deleteRec()
         return stCursorNotOpen;
     if (pos_ != Pos::onRow)
         return stNoCurrentRecord;
-    const std::uint64_t byte = table_->lockByte(key_);
+    const std::uint64_t byte = table_->lockByte(primary(key_));
     bool took = false;
     if (Retcode r = table_->locks().beginWrite(byte, took); r != stOk)
         return r;
     bool rowsAfter = false;
-    const Retcode r = table_->remove(key_, rowsAfter);
+    const Retcode r = table_->remove(primary(key_), index_, rowsAfter);
     table_->locks().endWrite(byte, took);
     if (r != stOk)
         return r;
@@ -317,7 +328,7 @@ Retcode CursorImpl::rowGone(bool& gone)
         }
     }
     bool found = false;
-    const Retcode r = table_->exists(key_, found);
+    const Retcode r = table_->exists(primary(key_), found);
     gone = !found;
     return r;
 }
@@ -330,7 +341,7 @@ Retcode CursorImpl::lockRecord(int& handle)
     if (pos_ != Pos::onRow)
         return stNoCurrentRecord;
     int h = 0;
-    if (Retcode r = table_->locks().lock(table_->lockByte(key_), this, h); r != stOk)
+    if (Retcode r = table_->locks().lock(table_->lockByte(primary(key_)), this, h); r != stOk)
         return r;
     bool gone = false;
     Retcode r = rowGone(gone);
@@ -361,7 +372,7 @@ Retcode CursorImpl::searchIndex(const BRecord& rec, int mode, int n)
         return stValueOutOfRange;
     Key key{};
     bool found = false;
-    if (static_cast<std::size_t>(n) == table_->keyCount() && pageValid() && table_->keyOf(rec.values(), key)) {
+    if (static_cast<std::size_t>(n) == table_->keyCount() && pageValid() && table_->keyOf(rec.values(), key, index_)) {
         std::size_t row = 0;
         const auto answer = page_.find(key, table_->keyCount(), row);
         if (answer == RowPage::Answer::none)
@@ -375,15 +386,17 @@ Retcode CursorImpl::searchIndex(const BRecord& rec, int mode, int n)
         }
     }
     try {
-        if (Retcode r = table_->searchPage(rec.values(), n, found_, found); r != stOk)
+        if (Retcode r = table_->searchPage(rec.values(), n, found_, found, index_, searchRows); r != stOk)
             return r;
     } catch (const std::bad_alloc&) {
         return stOutOfMemory;
     }
     if (!found)
         return stRecordNotFound;
-    // The row found becomes the page, so that getRecord needs no second query.
+    // The row found (and the rows after it) becomes the page, so that getRecord needs
+    // no second query; a walk on from it reads small pages first.
     std::swap(page_, found_);
+    nextRows_ = firstStepRows;
     page_.refreshStamp = refreshStamp_;
     page_.ownWriteStamp = table_->ownWrites();
     pos_ = Pos::onRow;
@@ -400,7 +413,7 @@ Retcode CursorImpl::setToCursor(const CursorImpl& other)
     if (table_->path() != other.table_->path())
         return stDifferentTables;
     pos_ = other.pos_;
-    key_ = other.key_;
+    key_ = other.index_ == index_ ? other.key_ : table_->fromPrimary(other.primary(other.key_), index_);
     rowInPage_ = false;
     // The other cursor may have seen rows since this one's page was read (it refreshed,
     // this one did not): a page that should hold the row and does not is older than it,

@@ -5,6 +5,7 @@
 #include "store/engine/rowpage.h"
 #include "store/engine/tableinfo.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +15,22 @@ class BRecord;
 namespace store_detail {
 
 class SqliteTable;
+
+// The fields a cursor's pages carry: the key, and the fields read lately. A field asked
+// for is carried until keepFills pages have been read since it was last asked, so that
+// one whole entry read in a long walk does not widen every later page. Reads of a field
+// a page carries are not seen: a field read on every row is dropped now and then and
+// asked for again by the next read, one row fetch per keepFills pages.
+struct WantedFields {
+    static constexpr std::uint32_t keepFills = 64;
+    std::uint64_t mask = 0;
+    std::array<std::uint32_t, 64> askedAt{};
+    std::uint32_t fills = 0;
+
+    void want(unsigned field);
+    // The fields the next page is to carry; counts the fill.
+    std::uint64_t nextPage();
+};
 
 class CursorImpl {
 public:
@@ -27,8 +44,8 @@ public:
 
     Retcode gotoBegin();
     Retcode gotoEnd();
-    Retcode gotoNext();
-    Retcode gotoPrev();
+    Retcode gotoNext() { return step(true); }
+    Retcode gotoPrev() { return step(false); }
     Retcode getRecord(BRecord& rec);
     Retcode insertRec(const BRecord& rec);
     Retcode updateRec(const BRecord& rec);
@@ -46,14 +63,17 @@ private:
     // from it reaches the rows around its key.
     enum class Pos { beforeFirst, onRow, afterLast, gap };
 
+    Retcode step(bool forward);
     bool pageValid() const;
     Retcode fill(const Key* from, bool forward);
+    Key primary(const Key& key) const;
     Retcode emptyOr(Retcode otherwise);
     Retcode checkRecord(const BRecord& rec) const;
     Retcode rowGone(bool& gone);
 
     std::shared_ptr<SqliteTable> table_;
-    std::shared_ptr<std::uint64_t> wanted_;   // fields getField has asked for
+    int index_ = 0;   // the order the cursor meets the rows in; key_ is in that order
+    std::shared_ptr<WantedFields> wanted_;   // fields getField has asked for
     std::shared_ptr<RowSource> source_;
     Pos pos_ = Pos::beforeFirst;
     Key key_{};
@@ -61,6 +81,10 @@ private:
     RowPage found_;   // where searchIndex reads, so that a miss leaves page_ alone
     std::size_t row_ = 0;   // the current row's index in the page, when rowInPage_
     bool rowInPage_ = false;
+    // Rows the next page reads: a walk that starts at an end reads whole pages at once;
+    // one that starts at a searched row starts small and grows, since most such walks
+    // (a card's entries) stop after a few rows.
+    int nextRows_ = 0;
 
     // A page and a count are good while neither stamp moved: refresh() bumps the first,
     // every write of the session the table's own-write counter.

@@ -7,6 +7,10 @@
 namespace store_detail {
 
 bool mountLacksLocking(const std::string& dir);
+// Whether a directory lies on a network or user-space filesystem, where a file may change
+// or shrink under a memory mapping without this machine's kernel knowing. Unknown counts
+// as network.
+bool onNetworkMount(const std::string& dir);
 // Whether a comma-separated list of mount options turns locking between machines off.
 bool mountOptionsLackLocking(const std::string& options);
 

@@ -211,6 +211,45 @@ TEST(CheckTables, FindsEveryKindOfBrokenRowAndChangesNothing)
     EXPECT_EQ(fileBytes(dir.telPath), telBytes);
 }
 
+// Tables made before TEL had its index by card: check says so and how to add it (not a
+// problem: the program works without it), `index` adds it once, create makes it.
+TEST(TablesTool, IndexAddsTheIndexByCardThatCheckAsksFor)
+{
+    TableDir dir;
+    const std::string path = "'" + dir.cardsPath + "'";
+    const std::string hasIndex = "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'TEL_ByCard';";
+    EXPECT_EQ(query(dir.telPath, hasIndex), "1\n");
+    ASSERT_EQ(runTool("fill " + path + " 30"), 0);
+    execSql(dir.telPath, "DROP INDEX TEL_ByCard");
+    const std::string telBytes = fileBytes(dir.telPath);
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"check " + path, 0, "has no index by card, so Ringlore reads all of it for one card's entries; add it with: "
+                                 "ringlore-tables index " + dir.cardsPath},
+        {"index --help", 0, "Usage: ringlore-tables index PATH"},
+        {"index", 2, "index takes one PATH"},
+        {"index --now " + path, 2, "unknown option --now"},
+        {"index '" + dir.dir + "/none/CARDS.DB'", 1, "the index was not added"},
+        {"index " + path, 0, dir.telPath + ": added the index by card"},
+        {"index " + path, 0, dir.telPath + ": has the index by card already"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(runTool(c.args, &out), c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+        if (c.args.rfind("check", 0) == 0) {
+            EXPECT_EQ(fileBytes(dir.telPath), telBytes);
+        }
+    }
+    EXPECT_EQ(query(dir.telPath, hasIndex), "1\n");
+    std::string out;
+    EXPECT_EQ(runTool("check " + path, &out), 0);
+    EXPECT_EQ(out.find("index"), std::string::npos) << out;
+}
+
 TEST(TablesTool, CommandsHelpAndExitCodes)
 {
     TableDir dir(false);

@@ -144,6 +144,12 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
             return rc;
         }
     }
+    {
+        BCursor byCard(&session.db, telPath.c_str(), 1, 0);
+        if (byCard.status == stNoSuchIndex)
+            report.advice.push_back(telPath + ": has no index by card, so Ringlore reads all of it for one card's "
+                                              "entries; add it with: ringlore-tables index " + cardsPath);
+    }
 
     for (std::size_t i = 0; i < facts.numbers.size(); ++i) {
         const std::string card = cardsPath + ": card " + std::to_string(facts.numbers[i]) + ": ";

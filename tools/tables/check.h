@@ -12,6 +12,8 @@ struct CheckReport {
     long cards = 0;
     long entries = 0;
     std::vector<std::string> problems;   // one line each: TEL rows first, then cards, in key order
+    // What is not wrong but worth doing (TEL.DB lacks its index by card), one line each.
+    std::vector<std::string> advice;
 };
 
 // Walks both tables once. stOk when both could be read (problems may still be found);

@@ -7,6 +7,7 @@
 #include "transfer/export.h"
 #include "tools/tables/fill.h"
 #include "transfer/import.h"
+#include "tools/tables/index.h"
 
 #include <cerrno>
 #include <csignal>
@@ -45,6 +46,7 @@ const char* const toolHelp =
     "  check PATH              report rows that break the tables' rules\n"
     "  import PATH FILE...     add the cards of vCard or CSV files\n"
     "  export PATH             write every card as vCards or CSV\n"
+    "  index PATH              add the index by card to a TEL.DB made without it\n"
     "\n"
     "'ringlore-tables COMMAND --help' tells more about a command;\n"
     "'ringlore-tables --version' prints the version.\n"
@@ -71,7 +73,8 @@ const char* const checkHelp =
     "tables' rules: telephone entries of no card in PATH (TEL.DB is shared by every\n"
     "cards table of its directory, so entries of another cards table there show up too),\n"
     "cards with no or several default entries, and cards whose Tel field is not the\n"
-    "number of their default entry. Changes nothing.\n"
+    "number of their default entry. Says too when TEL.DB lacks its index by card (see\n"
+    "'index'). Changes nothing.\n"
     "Exit status: 0 no problems, 1 problems found or the tables could not be read,\n"
     "2 wrong usage.\n";
 
@@ -115,6 +118,15 @@ const char* const exportHelp =
     "export goes: the file a link points to is emptied first and is left part-written\n"
     "when the export fails; a link to nothing is an error. A directory is refused.\n"
     "Exit status: 0 written, 1 failed, 2 wrong usage.\n";
+
+const char* const indexHelp =
+    "Usage: ringlore-tables index PATH\n"
+    "Adds to TEL.DB beside the cards table at PATH its index by card number, which\n"
+    "'create' makes with every new TEL.DB. Without it Ringlore reads the whole of TEL.DB\n"
+    "to find the telephone entries of one card: slow on large tables, with the same\n"
+    "results. Other users may keep working; their writes wait while the index is built\n"
+    "(a few seconds for a million cards). A TEL.DB that has the index is left as it is.\n"
+    "Exit status: 0 added or there already, 1 failed, 2 wrong usage.\n";
 
 int usage(const std::string& message, const char* help)
 {
@@ -281,6 +293,8 @@ int runCheck(const Arguments& a)
         return failure(error);
     for (const auto& problem : report.problems)
         std::cout << problem << "\n";
+    for (const auto& line : report.advice)
+        std::cout << line << "\n";
     std::cout << path << ": " << report.cards << (report.cards == 1 ? " card, " : " cards, ") << report.entries
               << (report.entries == 1 ? " telephone entry: " : " telephone entries: ");
     if (report.problems.empty())
@@ -417,6 +431,25 @@ int runExport(const Arguments& a)
     return exitOk;
 }
 
+int runIndex(const Arguments& a)
+{
+    if (a.help) {
+        std::cout << indexHelp;
+        return exitOk;
+    }
+    if (!a.options.empty())
+        return usage("index: unknown option " + a.options.front().name, indexHelp);
+    if (a.operands.size() != 1)
+        return usage("index takes one PATH", indexHelp);
+    const std::string& path = a.operands[0];
+    bool added = false;
+    std::string error;
+    if (addTelIndex(path, added, error) != stOk)
+        return failure(error);
+    std::cout << telTablePath(path) << (added ? ": added the index by card\n" : ": has the index by card already\n");
+    return exitOk;
+}
+
 int run(int argc, char** argv)
 {
     if (argc < 2)
@@ -440,6 +473,8 @@ int run(int argc, char** argv)
         return runImport(split(argc, argv));
     if (command == "export")
         return runExport(split(argc, argv, {"--format", "--output"}));
+    if (command == "index")
+        return runIndex(split(argc, argv));
     return usage("unknown command '" + command + "'", toolHelp);
 }
 

@@ -135,7 +135,7 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
     auto t = std::make_shared<SqliteTable>(this, "t" + std::to_string(nextSchema_++), canonical);
     tables_[canonical] = t;
     try {
-        if (Retcode r = t->attach(fileName); r != stOk)
+        if (Retcode r = t->attach(fileName, !onNetworkMount(dir)); r != stOk)
             return r;   // t detaches and forgets itself
     } catch (const std::bad_alloc&) {
         return stOutOfMemory;

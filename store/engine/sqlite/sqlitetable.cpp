@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace store_detail {
 
@@ -72,9 +73,9 @@ sqlite3* SqliteTable::db() const { return session_ ? session_->db() : nullptr; }
 void SqliteTable::detach()
 {
     for (Statement* s : {&dataVersion_, &count_, &fetchRow_, &exists_, &anyRow_, &insert_, &update_, &delete_,
-                         &after_, &begin_, &commit_, &rollback_})
+                         &begin_, &commit_, &rollback_})
         s->finalize();
-    search_.clear();
+    orders_.clear();
     pages_.clear();
     if (attached_ && db()) {
         Statement detach;
@@ -91,7 +92,7 @@ Retcode SqliteTable::prepare(Statement& s, const std::string& sql)
     return statusFromSqlite(s.prepare(db(), sql));
 }
 
-Retcode SqliteTable::attach(const std::string& fileName)
+Retcode SqliteTable::attach(const std::string& fileName, bool mapFile)
 {
     // The path goes in as a bound URI with mode=rw: SQLite never creates a missing file.
     std::string uri = "file:";
@@ -122,6 +123,18 @@ Retcode SqliteTable::attach(const std::string& fileName)
     }
     if (Retcode r = readLayout(fileName); r != stOk)
         return r;
+    if (mapFile) {
+        // Reads then cost no system call per page: counting a large table at start-up
+        // touches every page once. The size is an upper bound on what is mapped, never
+        // allocated.
+        Statement map;
+        if (Retcode r = prepare(map, "PRAGMA " + quoted(schema_) + ".mmap_size = " + std::to_string(mmapBytes));
+            r != stOk)
+            return r;
+        const int rc = sqlite3_step(map.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return statusFromSqlite(rc);
+    }
     if (Retcode r = prepareStatements(); r != stOk)
         return r;
     // A truncated or damaged file often shows only at its ends: read the first and last key.
@@ -235,6 +248,95 @@ std::string SqliteTable::keyParams(int first) const
     return s;
 }
 
+std::string SqliteTable::orderFields(int index) const
+{
+    std::string s;
+    for (unsigned f : orders_[static_cast<std::size_t>(index)]->fields)
+        s += (s.empty() ? "" : ", ") + quoted(info_->fields[f].name);
+    return s;
+}
+
+std::string SqliteTable::orderList(int index, const char* dir) const
+{
+    std::string s;
+    for (unsigned f : orders_[static_cast<std::size_t>(index)]->fields)
+        s += (s.empty() ? "" : ", ") + quoted(info_->fields[f].name) + dir;
+    return s;
+}
+
+// Whether TEL has our index on exactly card number then entry number (a partial index,
+// or one with other fields, does not give that order for every row).
+Retcode SqliteTable::findCardIndex(bool& found)
+{
+    found = false;
+    Statement list, cols;
+    if (Retcode r = prepare(list, "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin = 'c' AND partial = 0");
+        r != stOk)
+        return r;
+    if (Retcode r = prepare(cols, "SELECT name FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno");
+        r != stOk)
+        return r;
+    sqlite3_bind_text(list.get(), 1, schema::telTableName, -1, SQLITE_STATIC);
+    sqlite3_bind_text(list.get(), 2, schema_.c_str(), -1, SQLITE_TRANSIENT);
+    const std::string want[] = {upper(info_->fields[schema::tfCardNo - 1].name),
+                                upper(info_->fields[schema::tfEntryNo - 1].name)};
+    int rc = SQLITE_DONE;
+    while (!found && (rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+        if (!name || upper(name) != upper(schema::telCardIndexName))
+            continue;
+        sqlite3_reset(cols.get());
+        sqlite3_bind_text(cols.get(), 1, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(cols.get(), 2, schema_.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<std::string> names;
+        int c;
+        while ((c = sqlite3_step(cols.get())) == SQLITE_ROW) {
+            const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 0));
+            names.push_back(upper(n ? n : ""));
+        }
+        if (c != SQLITE_DONE)
+            return statusFromSqlite(c);
+        found = names.size() == 2 && names[0] == want[0] && names[1] == want[1];
+    }
+    if (!found && rc != SQLITE_DONE)
+        return statusFromSqlite(rc);
+    return stOk;
+}
+
+Retcode SqliteTable::prepareOrder(RowOrder& order, const std::string& cols)
+{
+    const int index = static_cast<int>(orders_.size()) - 1;
+    std::string fields, params, integral;
+    for (std::size_t i = 0; i < order.fields.size(); ++i) {
+        fields += (i ? ", " : "") + quoted(info_->fields[order.fields[i]].name);
+        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+        integral += " AND typeof(" + quoted(info_->fields[order.fields[i]].name) + ") = 'integer'";
+    }
+    const std::string from = " FROM " + table_ + order.indexedBy;
+    if (Retcode r = prepare(order.after, "SELECT 1" + from + " WHERE (" + fields + ") > (" + params + ") LIMIT 1");
+        r != stOk)
+        return r;
+    order.search = std::vector<Statement>(order.fields.size());
+    for (std::size_t n = 1; n <= order.fields.size(); ++n) {
+        // The first n fields of the order, compared as a row value so that its index
+        // serves. A search that leaves fields open reads on past the first match (keys
+        // of other types left out), so that a walk through the matches needs no page.
+        std::string prefix, prefixParams;
+        for (std::size_t i = 0; i < n; ++i) {
+            prefix += (i ? ", " : "") + quoted(info_->fields[order.fields[i]].name);
+            prefixParams += (i ? ", ?" : "?") + std::to_string(i + 1);
+        }
+        const std::string sql =
+            n == order.fields.size()
+                ? "SELECT " + cols + from + " WHERE (" + prefix + ") = (" + prefixParams + ")" + integral + " LIMIT 1"
+                : "SELECT " + cols + from + " WHERE (" + prefix + ") >= (" + prefixParams + ")" + integral +
+                      " ORDER BY " + orderList(index, "") + " LIMIT ?" + std::to_string(n + 1);
+        if (Retcode r = prepare(order.search[n - 1], sql); r != stOk)
+            return r;
+    }
+    return stOk;
+}
+
 Retcode SqliteTable::prepareStatements()
 {
     std::string cols, params, sets;
@@ -259,7 +361,6 @@ Retcode SqliteTable::prepareStatements()
         {insert_, "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + params + ")"},
         {update_, "UPDATE " + table_ + " SET " + sets + " WHERE " + key + " = (" + keyParams(after) + ")"},
         {delete_, "DELETE FROM " + table_ + " WHERE " + key + " = (" + keyParams(1) + ")"},
-        {after_, "SELECT 1 FROM " + table_ + " WHERE " + key + " > (" + keyParams(1) + ") LIMIT 1"},
         {begin_, "BEGIN IMMEDIATE"},
         {commit_, "COMMIT"},
         {rollback_, "ROLLBACK"},
@@ -267,27 +368,61 @@ Retcode SqliteTable::prepareStatements()
     for (auto& p : all)
         if (Retcode r = prepare(p.s, p.sql); r != stOk)
             return r;
-    search_ = std::vector<Statement>(keyCount());
-    for (std::size_t n = 1; n <= keyCount(); ++n) {
-        // The first n key fields, compared as a row value so that the primary key serves.
-        std::string prefix, params;
-        for (std::size_t i = 0; i < n; ++i) {
-            prefix += (i ? ", " : "") + quoted(info_->fields[info_->keyFields[i]].name);
-            params += (i ? ", ?" : "?") + std::to_string(i + 1);
-        }
-        const std::string sql = "SELECT " + cols + " FROM " + table_ + " WHERE (" + prefix + ") = (" + params +
-                                ") ORDER BY " + keyList() + " LIMIT 1";
-        if (Retcode r = prepare(search_[n - 1], sql); r != stOk)
+
+    orders_.clear();
+    std::vector<std::vector<unsigned>> orders{info_->keyFields};
+    if (info_->kind == schema::Table::tel) {
+        bool cardIndex = false;
+        if (Retcode r = findCardIndex(cardIndex); r != stOk)
+            return r;
+        if (cardIndex)
+            orders.push_back({schema::tfCardNo - 1, schema::tfEntryNo - 1});
+    }
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        auto order = std::make_unique<RowOrder>();
+        order->fields = orders[i];
+        for (unsigned f : order->fields)
+            order->primaryPos.push_back(static_cast<std::size_t>(
+                std::find(info_->keyFields.begin(), info_->keyFields.end(), f) - info_->keyFields.begin()));
+        if (i == 1)
+            order->indexedBy = std::string(" INDEXED BY ") + quoted(schema::telCardIndexName);
+        orders_.push_back(std::move(order));
+        if (Retcode r = prepareOrder(*orders_.back(), cols); r != stOk)
             return r;
     }
     return stOk;
 }
 
-bool SqliteTable::keyOf(const Values& values, Key& key) const
+bool SqliteTable::hasIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < orders_.size(); }
+
+Key SqliteTable::toPrimary(const Key& key, int index) const
+{
+    if (index == 0)
+        return key;
+    Key primary{};
+    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
+    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
+        primary[order.primaryPos[i]] = key[i];
+    return primary;
+}
+
+Key SqliteTable::fromPrimary(const Key& primary, int index) const
+{
+    if (index == 0)
+        return primary;
+    Key key{};
+    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
+    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
+        key[i] = primary[order.primaryPos[i]];
+    return key;
+}
+
+bool SqliteTable::keyOf(const Values& values, Key& key, int index) const
 {
     key = Key{};
-    for (std::size_t i = 0; i < keyCount(); ++i) {
-        const unsigned f = info_->keyFields[i];
+    const auto& fields = orders_[static_cast<std::size_t>(index)]->fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const unsigned f = fields[i];
         if (f >= values.size() || values[f].kind != BRecord::Value::integer)
             return false;
         key[i] = values[f].number;
@@ -327,12 +462,41 @@ Retcode SqliteTable::dataVersion(std::int64_t& version)
 {
     if (!attached_)
         return stCursorNotOpen;
+    // In rollback-journal mode every commit raises the change counter in the file's
+    // header, read here through SQLite's own handle without a lock (from the mapping
+    // when the file is mapped): while it stands still, no one has committed and the
+    // answer is the last one. A read that races a commit sees the old counter, and the
+    // next call sees the new one. A file in WAL mode keeps no such counter.
+    std::uint32_t counter = 0;
+    const bool haveCounter = readChangeCounter(counter);
+    if (haveCounter && counterKnown_ && counter == seenCounter_) {
+        version = seenDataVersion_;
+        return stOk;
+    }
     StatementUse use(dataVersion_);
     const int rc = sqlite3_step(use.get());
     if (rc != SQLITE_ROW)
         return statusFromSqlite(rc);
     version = sqlite3_column_int64(use.get(), 0);
+    counterKnown_ = haveCounter;
+    seenCounter_ = counter;
+    seenDataVersion_ = version;
     return stOk;
+}
+
+bool SqliteTable::readChangeCounter(std::uint32_t& counter) const
+{
+    sqlite3_file* file = nullptr;
+    if (!db() || sqlite3_file_control(db(), schema_.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    // Bytes 16..27 of the header: page size, write and read versions (2 for WAL), ...,
+    // the change counter at 24, big-endian.
+    unsigned char h[12];
+    if (file->pMethods->xRead(file, h, sizeof h, 16) != SQLITE_OK || h[2] != 1 || h[3] != 1)
+        return false;
+    counter = (std::uint32_t{h[8]} << 24) | (std::uint32_t{h[9]} << 16) | (std::uint32_t{h[10]} << 8) | h[11];
+    return true;
 }
 
 Retcode SqliteTable::count(std::int32_t& rows)
@@ -347,123 +511,164 @@ Retcode SqliteTable::count(std::int32_t& rows)
     return stOk;
 }
 
-SqliteTable::PageStatements* SqliteTable::pageStatements(std::uint64_t mask, Retcode& status)
+SqliteTable::PageStatements* SqliteTable::pageStatements(int index, std::uint64_t mask, bool checked,
+                                                         Retcode& status)
 {
-    auto it = pages_.find(mask);
-    if (it != pages_.end())
-        return it->second.get();
+    PageSet& set = pages_[{index, mask}];
+    std::unique_ptr<PageStatements>& slot = checked ? set.checked : set.plain;
+    if (slot)
+        return slot.get();
     auto ps = std::make_unique<PageStatements>();
     std::string cols;
     for (std::size_t f = 0; f < info_->fields.size(); ++f)
         if (mask & (std::uint64_t{1} << f))
             cols += (cols.empty() ? "" : ", ") + quoted(info_->fields[f].name);
-    std::string asc, desc;
-    for (unsigned f : info_->keyFields) {
-        asc += (asc.empty() ? "" : ", ") + quoted(info_->fields[f].name);
-        desc += (desc.empty() ? "" : ", ") + quoted(info_->fields[f].name) + " DESC";
-    }
-    // Only rows with whole-number keys: a key another program stored as text or a real
-    // (its CHECK rules switched off) has no place in the cursor's key order, and walking
-    // onto it would send the next page back to an earlier row for ever.
+    const std::string asc = orderList(index, ""), desc = orderList(index, " DESC");
+    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
+    // A key another program stored as text or a real (its CHECK rules switched off) has
+    // no place in the cursor's key order, and walking onto it would send the next page
+    // back to an earlier row for ever. Pages leave such rows out as they read them; only
+    // a page that met one is read again by the checked statements, which leave them out
+    // in SQL, so that a page of sound rows filters nothing per row.
     std::string integral;
-    for (unsigned f : info_->keyFields)
-        integral += (integral.empty() ? "" : " AND ") + std::string("typeof(") + quoted(info_->fields[f].name) +
-                    ") = 'integer'";
-    const std::string base = "SELECT " + cols + " FROM " + table_ + " WHERE " + integral;
-    const std::string key = "(" + keyList() + ")";
-    const std::string limit = " LIMIT " + std::to_string(pageRows);
-    status = prepare(ps->forwardFrom, base + " AND " + key + " > (" + keyParams(1) + ") ORDER BY " + asc + limit);
+    if (checked)
+        for (unsigned f : order.fields)
+            integral += (integral.empty() ? "" : " AND ") + std::string("typeof(") + quoted(info_->fields[f].name) +
+                        ") = 'integer'";
+    const std::string base = "SELECT " + cols + " FROM " + table_ + order.indexedBy;
+    const std::string key = "(" + orderFields(index) + ")";
+    const std::string params = keyParams(1);
+    const std::string limit = " LIMIT ?" + std::to_string(keyCount() + 1);
+    const std::string where = checked ? " WHERE " + integral + " AND " : " WHERE ";
+    const std::string whereAll = checked ? " WHERE " + integral : "";
+    status = prepare(ps->forwardFrom, base + where + key + " > (" + params + ") ORDER BY " + asc + limit);
     if (status == stOk)
-        status = prepare(ps->forwardAll, base + " ORDER BY " + asc + limit);
+        status = prepare(ps->forwardAll, base + whereAll + " ORDER BY " + asc + " LIMIT ?1");
     if (status == stOk)
-        status = prepare(ps->backwardFrom, base + " AND " + key + " < (" + keyParams(1) + ") ORDER BY " + desc + limit);
+        status = prepare(ps->backwardFrom, base + where + key + " < (" + params + ") ORDER BY " + desc + limit);
     if (status == stOk)
-        status = prepare(ps->backwardAll, base + " ORDER BY " + desc + limit);
+        status = prepare(ps->backwardAll, base + whereAll + " ORDER BY " + desc + " LIMIT ?1");
     if (status != stOk)
         return nullptr;
-    return pages_.emplace(mask, std::move(ps)).first->second.get();
+    slot = std::move(ps);
+    return slot.get();
 }
 
-int SqliteTable::readRows(sqlite3_stmt* st, RowPage& page) const
+int SqliteTable::readRows(sqlite3_stmt* st, RowPage& page, int index, int& skipped) const
 {
-    std::vector<bool> numberSlot;
-    std::vector<int> keyOfSlot;
-    for (unsigned f : page.heldFields) {
-        numberSlot.push_back(info_->fields[f].bits != 0);
-        int keyIndex = -1;
-        for (std::size_t i = 0; i < keyCount(); ++i)
-            if (info_->keyFields[i] == f)
-                keyIndex = static_cast<int>(i);
-        keyOfSlot.push_back(keyIndex);
+    skipped = 0;
+    // Per slot: the key position it fills (-1 for none), and whether it is a number field.
+    int keyOfSlot[64];
+    bool numberSlot[64];
+    const auto& order = orders_[static_cast<std::size_t>(index)]->fields;
+    for (int c = 0; c < page.slots; ++c) {
+        const unsigned f = page.heldFields[static_cast<std::size_t>(c)];
+        numberSlot[c] = info_->fields[f].bits != 0;
+        keyOfSlot[c] = -1;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == f)
+                keyOfSlot[c] = static_cast<int>(i);
     }
-    page.keys.reserve(pageRows);
-    page.cells.reserve(static_cast<std::size_t>(pageRows * page.slots));
+    const auto slots = static_cast<std::size_t>(page.slots);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Key k{};
+        const std::size_t first = page.cells.size();
+        page.cells.resize(first + slots);
+        RowPage::Cell* cells = page.cells.data() + first;
+        const std::size_t arenaBefore = page.arena.size();
+        bool keep = true;
         for (int c = 0; c < page.slots; ++c) {
-            RowPage::Cell cell;
-            // Text fields are asked for their text at once (NULL comes back as no text);
-            // key fields are integers by the table's own rules; other number fields
-            // need their type.
-            if (const int keyIndex = keyOfSlot[static_cast<std::size_t>(c)]; keyIndex >= 0) {
+            RowPage::Cell& cell = cells[c];
+            const int type = sqlite3_column_type(st, c);
+            if (const int keyIndex = keyOfSlot[c]; keyIndex >= 0) {
+                if (type != SQLITE_INTEGER) {
+                    keep = false;
+                    break;
+                }
                 cell.kind = BRecord::Value::integer;
                 cell.number = sqlite3_column_int64(st, c);
                 k[static_cast<std::size_t>(keyIndex)] = cell.number;
-            } else if (numberSlot[static_cast<std::size_t>(c)]) {
-                if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
-                    cell.kind = BRecord::Value::integer;
-                    cell.number = sqlite3_column_int64(st, c);
-                } else if (sqlite3_column_type(st, c) != SQLITE_NULL) {
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                    cell.kind = BRecord::Value::text;
-                    cell.offset = static_cast<std::uint32_t>(page.arena.size());
-                    cell.length = static_cast<std::uint32_t>(sqlite3_column_bytes(st, c));
-                    page.arena.append(p ? p : "", cell.length);
-                }
-            } else if (const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c))) {
+            } else if (type == SQLITE_NULL) {
+                cell.kind = BRecord::Value::blank;   // resize left the rest as a blank cell
+            } else if (numberSlot[c] && type == SQLITE_INTEGER) {
+                cell.kind = BRecord::Value::integer;
+                cell.number = sqlite3_column_int64(st, c);
+            } else {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
                 cell.kind = BRecord::Value::text;
                 cell.offset = static_cast<std::uint32_t>(page.arena.size());
                 cell.length = static_cast<std::uint32_t>(sqlite3_column_bytes(st, c));
-                page.arena.append(p, cell.length);
+                page.arena.append(p ? p : "", cell.length);
             }
-            page.cells.push_back(cell);
+        }
+        if (!keep) {
+            page.cells.resize(first);
+            page.arena.resize(arenaBefore);
+            ++skipped;
+            continue;
         }
         page.keys.push_back(k);
     }
     return rc;
 }
 
-Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward)
+Retcode SqliteTable::runPage(const Statement& s, RowPage& page, const Key* from, int index, int rows, bool& skipped)
 {
-    if (!attached_)
-        return stCursorNotOpen;
-    for (unsigned f : info_->keyFields)
-        mask |= std::uint64_t{1} << f;
-    Retcode status = stOk;
-    PageStatements* ps = pageStatements(mask, status);
-    if (!ps)
-        return status;
+    const std::uint64_t mask = page.mask;
     page.reset(mask, info_->fields.size());
-    const Statement& s = forward ? (from ? ps->forwardFrom : ps->forwardAll) : (from ? ps->backwardFrom : ps->backwardAll);
     StatementUse use(s);
     sqlite3_stmt* st = use.get();
-    if (from)
+    int param = 1;
+    if (from) {
         bindKey(st, *from);
-    const int rc = readRows(st, page);
+        param += static_cast<int>(keyCount());
+    }
+    sqlite3_bind_int(st, param, rows);
+    int left = 0;
+    const int rc = readRows(st, page, index, left);
+    skipped = left > 0;
     if (rc != SQLITE_DONE) {
         page.reset(mask, info_->fields.size());
         return statusFromSqlite(rc);
     }
-    const bool full = page.keys.size() == static_cast<std::size_t>(pageRows);
+    return stOk;
+}
+
+Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index, int rows)
+{
+    if (!attached_)
+        return stCursorNotOpen;
+    if (!hasIndex(index))
+        return stNoSuchIndex;
+    rows = std::clamp(rows, 1, pageRows);
+    for (unsigned f : info_->keyFields)
+        mask |= std::uint64_t{1} << f;
+    page.reset(mask, info_->fields.size());
+    page.keys.reserve(static_cast<std::size_t>(rows));
+    page.cells.reserve(static_cast<std::size_t>(rows * page.slots));
+    for (bool checked : {false, true}) {
+        Retcode status = stOk;
+        PageStatements* ps = pageStatements(index, mask, checked, status);
+        if (!ps)
+            return status;
+        const Statement& s =
+            forward ? (from ? ps->forwardFrom : ps->forwardAll) : (from ? ps->backwardFrom : ps->backwardAll);
+        bool skipped = false;
+        if (Retcode r = runPage(s, page, from, index, rows, skipped); r != stOk)
+            return r;
+        if (!skipped)
+            break;
+    }
+    const bool full = page.keys.size() == static_cast<std::size_t>(rows);
     if (!forward) {
         std::reverse(page.keys.begin(), page.keys.end());
-        const std::size_t rows = page.keys.size();
+        const std::size_t count = page.keys.size();
         const auto slots = static_cast<std::size_t>(page.slots);
-        for (std::size_t r = 0; r < rows / 2; ++r)
+        for (std::size_t r = 0; r < count / 2; ++r)
             std::swap_ranges(page.cells.begin() + static_cast<std::ptrdiff_t>(r * slots),
                              page.cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * slots),
-                             page.cells.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * slots));
+                             page.cells.begin() + static_cast<std::ptrdiff_t>((count - 1 - r) * slots));
     }
     // The range the page holds completely.
     if (forward) {
@@ -531,31 +736,56 @@ Retcode SqliteTable::anyRow(bool& any)
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(rc);
 }
 
-Retcode SqliteTable::searchPage(const Values& values, int n, RowPage& page, bool& found)
+Retcode SqliteTable::searchPage(const Values& values, int n, RowPage& page, bool& found, int index, int rows)
 {
     found = false;
     if (!attached_)
         return stCursorNotOpen;
+    if (!hasIndex(index))
+        return stNoSuchIndex;
+    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
     const std::size_t fields = info_->fields.size();
     page.reset(fields >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fields) - 1, fields);
-    StatementUse use(search_[static_cast<std::size_t>(n - 1)]);
+    StatementUse use(order.search[static_cast<std::size_t>(n - 1)]);
+    Key prefix{};
     for (int i = 0; i < n; ++i) {
-        const auto& v = values[info_->keyFields[static_cast<std::size_t>(i)]];
+        const auto& v = values[order.fields[static_cast<std::size_t>(i)]];
         if (v.kind != BRecord::Value::integer)
             return stOk;   // a blank key field matches nothing
         sqlite3_bind_int64(use.get(), i + 1, v.number);
+        prefix[static_cast<std::size_t>(i)] = v.number;
     }
-    const int rc = readRows(use.get(), page);
+    const bool open = static_cast<std::size_t>(n) < keyCount();
+    rows = std::clamp(rows, 1, pageRows);
+    if (open)
+        sqlite3_bind_int(use.get(), n + 1, rows);
+    int skipped = 0;
+    const int rc = readRows(use.get(), page, index, skipped);
     if (rc != SQLITE_DONE) {
         page.reset(page.mask, fields);
         return statusFromSqlite(rc);
     }
-    if (page.rows() == 0)
+    if (page.rows() == 0 || compareKeys(page.keys.front(), prefix, static_cast<std::size_t>(n)) != 0)
         return stOk;
-    // The page holds exactly the row found, whole.
-    page.loInfinite = page.hiInfinite = false;
-    page.loInclusive = page.hiInclusive = true;
-    page.lo = page.hi = page.keys.front();
+    if (!open) {
+        // The page holds exactly the row found, whole.
+        page.loInfinite = page.hiInfinite = false;
+        page.loInclusive = page.hiInclusive = true;
+        page.lo = page.hi = page.keys.front();
+    } else {
+        // Every row from the first with these n fields on: the open fields start below
+        // any key a row can have (keys are at most 32 bits).
+        page.loInfinite = false;
+        page.loInclusive = true;
+        page.lo = prefix;
+        for (std::size_t i = static_cast<std::size_t>(n); i < keyCount(); ++i)
+            page.lo[i] = std::numeric_limits<std::int64_t>::min();
+        const bool full = page.rows() == static_cast<std::size_t>(rows);
+        page.hiInfinite = !full;
+        page.hiInclusive = true;
+        if (full)
+            page.hi = page.keys.back();
+    }
     page.filled = true;
     found = true;
     return stOk;
@@ -653,7 +883,7 @@ Retcode SqliteTable::update(const Key& oldKey, const Values& values)
     return endWrite(r);
 }
 
-Retcode SqliteTable::remove(const Key& key, bool& rowsAfter)
+Retcode SqliteTable::remove(const Key& key, int index, bool& rowsAfter)
 {
     rowsAfter = false;
     if (Retcode r = beginWrite(); r != stOk)
@@ -667,9 +897,11 @@ Retcode SqliteTable::remove(const Key& key, bool& rowsAfter)
         if (r == stOk && sqlite3_changes(db()) == 0)
             r = stRecordDeleted;
     }
+    if (r == stOk && !hasIndex(index))
+        r = stNoSuchIndex;
     if (r == stOk) {
-        StatementUse use(after_);
-        bindKey(use.get(), key);
+        StatementUse use(orders_[static_cast<std::size_t>(index)]->after);
+        bindKey(use.get(), fromPrimary(key, index));
         const int rc = sqlite3_step(use.get());
         rowsAfter = rc == SQLITE_ROW;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace store_detail {
@@ -27,8 +28,9 @@ public:
     SqliteTable& operator=(const SqliteTable&) = delete;
 
     // Attaches the file and checks that it is one of our tables with the layout its name
-    // calls for (a file named TEL.DB holds TEL, any other CARDS).
-    Retcode attach(const std::string& fileName);
+    // calls for (a file named TEL.DB holds TEL, any other CARDS). A file on a local disk
+    // is read through memory-mapped I/O; a file on a network mount never is.
+    Retcode attach(const std::string& fileName, bool mapFile);
     // Drops the attachment (the session is closing, or the last user went away).
     void detach();
     // The session is gone: nothing more may reach it.
@@ -42,30 +44,45 @@ public:
     std::shared_ptr<const TableInfo> info() const { return info_; }
     const TableInfo& layout() const { return *info_; }
     std::size_t keyCount() const { return info_->keyFields.size(); }
+
+    // The orders a cursor can meet the rows in: index 0 is the primary key; index 1, on a
+    // TEL file that has it, is card number then entry number. A Key in index i's order
+    // holds its fields in that index's order; toPrimary turns it into the primary key.
+    bool hasIndex(int index) const;
+    Key toPrimary(const Key& key, int index) const;
+    Key fromPrimary(const Key& key, int index) const;
     // False when a key field of values is blank.
-    bool keyOf(const Values& values, Key& key) const;
-    std::uint64_t lockByte(const Key& key) const;
+    bool keyOf(const Values& values, Key& key, int index = 0) const;
+    std::uint64_t lockByte(const Key& primaryKey) const;
 
     // Bumped by every write of this session, through any cursor.
     std::uint64_t ownWrites() const { return ownWrites_; }
     RecordLocks& locks() { return locks_; }
 
+    // Changes when another connection commits to the file, not with this session's own
+    // commits.
     Retcode dataVersion(std::int64_t& version);
     Retcode count(std::int32_t& rows);
-    // Up to pageRows rows after `from` (forward) or before it (backward), nullptr meaning
-    // the table's start or end, holding the fields of mask.
-    Retcode fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward);
+    // Up to `rows` rows (at most pageRows) after `from` (forward) or before it (backward)
+    // in index's order, nullptr meaning the table's start or end, holding the fields of
+    // mask. `from` is in index's order.
+    Retcode fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index, int rows);
+    // Primary-key lookups.
     Retcode fetchRow(const Key& key, Values& values, bool& found);
     Retcode exists(const Key& key, bool& found);
     Retcode anyRow(bool& any);
-    // The first row whose first n key fields equal values', whole, as a page of one row.
-    Retcode searchPage(const Values& values, int n, RowPage& page, bool& found);
+    // The first row in index's order whose first n fields of that order equal values',
+    // whole. When n leaves fields open, the page also holds the rows that follow it, up
+    // to `rows`, so that a walk through the rows sharing those n fields needs no query
+    // of its own.
+    Retcode searchPage(const Values& values, int n, RowPage& page, bool& found, int index, int rows);
 
     Retcode insert(const Values& values);
     // Replaces the row at oldKey inside one write transaction; stRecordDeleted when gone.
     Retcode update(const Key& oldKey, const Values& values);
-    // Deletes the row at key; rowsAfter tells whether any row follows it.
-    Retcode remove(const Key& key, bool& rowsAfter);
+    // Deletes the row at the primary key; rowsAfter tells whether any row follows it in
+    // index's order.
+    Retcode remove(const Key& key, int index, bool& rowsAfter);
 
     static constexpr int pageRows = 256;
 
@@ -73,14 +90,34 @@ private:
     struct PageStatements {
         Statement forwardFrom, forwardAll, backwardFrom, backwardAll;
     };
+    // One order's field list, the clause that picks its index, and its statements.
+    struct RowOrder {
+        std::vector<unsigned> fields;   // field indexes, in order
+        std::vector<std::size_t> primaryPos;   // order position -> primary key position
+        std::string indexedBy;
+        Statement after;
+        std::vector<Statement> search;   // by n - 1
+    };
+    // The page statements of one order and field mask; `checked` are the ones that
+    // leave out keys of a type that has no place in the order.
+    struct PageSet {
+        std::unique_ptr<PageStatements> plain, checked;
+    };
 
     sqlite3* db() const;
     Retcode prepare(Statement& s, const std::string& sql);
     Retcode readLayout(const std::string& fileName);
     Retcode prepareStatements();
-    PageStatements* pageStatements(std::uint64_t mask, Retcode& status);
-    // Steps st to its end, appending each row (columns: page.heldFields) to page.
-    int readRows(sqlite3_stmt* st, RowPage& page) const;
+    Retcode findCardIndex(bool& found);
+    bool readChangeCounter(std::uint32_t& counter) const;
+    Retcode prepareOrder(RowOrder& order, const std::string& cols);
+    PageStatements* pageStatements(int index, std::uint64_t mask, bool checked, Retcode& status);
+    Retcode runPage(const Statement& s, RowPage& page, const Key* from, int index, int rows, bool& skipped);
+    // Steps st to its end, appending each row (columns: page.heldFields) to page, in
+    // index's order. A row whose key is not a whole number is left out and counted in
+    // skipped.
+    int readRows(sqlite3_stmt* st, RowPage& page, int index, int& skipped) const;
+    std::string orderList(int index, const char* dir) const;
     void bindKey(sqlite3_stmt* st, const Key& key, int first = 1) const;
     void bindValues(sqlite3_stmt* st, const Values& values, int first = 1) const;
     Retcode stepDone(const Statement& s);
@@ -93,6 +130,7 @@ private:
     Retcode endWrite(Retcode r);
     std::string keyList() const;
     std::string keyParams(int first) const;
+    std::string orderFields(int index) const;
 
     Session* session_;
     std::string schema_, path_;
@@ -102,11 +140,17 @@ private:
     std::string table_;   // "schema"."TABLE", quoted
     std::uint64_t ownWrites_ = 0;
     RecordLocks locks_;
+    // The file's change counter when data_version was last asked (see dataVersion).
+    std::uint32_t seenCounter_ = 0;
+    std::int64_t seenDataVersion_ = 0;
+    bool counterKnown_ = false;
 
-    Statement dataVersion_, count_, fetchRow_, exists_, anyRow_, insert_, update_, delete_, after_;
+    static constexpr long long mmapBytes = 1LL << 30;
+
+    Statement dataVersion_, count_, fetchRow_, exists_, anyRow_, insert_, update_, delete_;
     Statement begin_, commit_, rollback_;
-    std::vector<Statement> search_;   // by n - 1
-    std::map<std::uint64_t, std::unique_ptr<PageStatements>> pages_;
+    std::vector<std::unique_ptr<RowOrder>> orders_;
+    std::map<std::pair<int, std::uint64_t>, PageSet> pages_;
 };
 
 }  // namespace store_detail
