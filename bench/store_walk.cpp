@@ -1,6 +1,7 @@
-// Cursor walk against one SQL statement, and the cost of the cheap calls, on tables of
-// 100,000 and 1,000,000 cards (or the sizes given as arguments). Each size runs in a
-// child process so that its peak memory is its own.
+// Cursor walk against one SQL statement, a card's entries through TEL's index by card
+// against the indexed query, and the cost of the cheap calls (also while another process
+// writes), on tables of 100,000 and 1,000,000 cards (or the sizes given as arguments).
+// Each size runs in a child process so that its peak memory is its own.
 #include "store/engine/bcursor.h"
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <csignal>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -88,6 +90,85 @@ double microsEach(int times, F&& f)
     return secondsSince(t) * 1e6 / times;
 }
 
+// Reads every field of the entries of each card in cards through a TEL cursor on index 1;
+// returns the number of entries read.
+long entriesByIndex(BCursor& tel, const std::vector<std::int32_t>& cards)
+{
+    long n = 0;
+    BRecord key(&tel);
+    std::string text;
+    for (std::int32_t card : cards) {
+        Retcode r = key.putField(schema::tfCardNo, card);
+        if (r == stOk)
+            r = tel.searchIndex(&key, searchFirst, 1);
+        while (r == stOk && tel.getRecord() == stOk) {
+            std::int32_t owner = 0;
+            int blank = 0;
+            if (tel.ownRecord->getField(schema::tfCardNo, owner, blank) != stOk || owner != card)
+                break;
+            for (unsigned f = schema::tfNumber; f <= schema::tfIsDefault; ++f)
+                n += tel.ownRecord->getField(f, text, blank) != stOk;
+            ++n;
+            r = tel.gotoNext();
+        }
+    }
+    return n;
+}
+
+// The same through one prepared, indexed statement on a connection of its own.
+long entriesBySql(sqlite3* db, const std::vector<std::int32_t>& cards)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT EntryNo, CardNo, Number, Kind, Description, IsDefault FROM TEL WHERE CardNo = ?1",
+                       -1, &st, nullptr);
+    long n = 0;
+    for (std::int32_t card : cards) {
+        sqlite3_bind_int(st, 1, card);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 2; c < 6; ++c)
+                sqlite3_column_text(st, c);
+            ++n;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+// Another user at work, hard: rewrites one entry after another of TEL.DB (or the cards
+// of CARDS.DB), each in a transaction of its own, a thousand a second, until killed.
+pid_t startWriter(const std::string& path, bool tel, long cards)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       tel ? "UPDATE TEL SET Description = ?1 WHERE EntryNo = 1 AND CardNo = ?2"
+                           : "UPDATE CARDS SET Title = ?1 WHERE CardNo = ?2",
+                       -1, &st, nullptr);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::int32_t> pick(1, static_cast<std::int32_t>(cards));
+    for (long i = 0;; ++i) {
+        const std::string text = "w" + std::to_string(i % 1000);
+        sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, pick(rng));
+        sqlite3_step(st);
+        sqlite3_reset(st);
+        usleep(1000);
+    }
+}
+
+void stopWriter(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 int fill(const std::string& dir, long cards)
 {
     const std::string cardsPath = dir + "/CARDS.DB", telPath = dir + "/TEL.DB";
@@ -152,6 +233,48 @@ int runSize(const std::string& dir, long cards)
                   cur.searchIndex(&key, searchFirst, 1) != stOk || cur.getRecord() != stOk;
     });
     std::printf("  searchIndex + getRecord:  %8.2f us%s\n", stepRead, misses ? "  (MISSES)" : "");
+
+    // A card's entries: TEL's index by card against the indexed query.
+    const std::string telPath = dir + "/TEL.DB";
+    {
+        BCursor tel(&db, telPath.c_str(), 1, 0);
+        sqlite3* sdb = nullptr;
+        sqlite3_open_v2(telPath.c_str(), &sdb, SQLITE_OPEN_READONLY, nullptr);
+        std::vector<std::int32_t> some(keys.begin(), keys.begin() + 5000);
+        double ours = 1e9, floor = 1e9;
+        long a = 0, b = 0;
+        for (int round = 0; round < 3; ++round) {
+            auto t = Clock::now();
+            a = entriesByIndex(tel, some);
+            ours = std::min(ours, secondsSince(t));
+            t = Clock::now();
+            b = entriesBySql(sdb, some);
+            floor = std::min(floor, secondsSince(t));
+        }
+        sqlite3_close(sdb);
+        std::printf("  a card's entries, index 1: %7.2f us/card  sql %6.2f us  %.2fx (goal <= 2x)%s\n",
+                    ours * 1e6 / some.size(), floor * 1e6 / some.size(), ours / floor, a == b ? "" : "  (COUNTS DIFFER)");
+    }
+
+    // While another process writes: TEL.DB (the cards cursor's tick sees no change), then
+    // CARDS.DB itself.
+    for (bool telWriter : {true, false}) {
+        const pid_t writer = startWriter(telWriter ? telPath : cardsPath, telWriter, cards);
+        usleep(200000);
+        (void)cur.refresh();
+        int changes = 0;
+        const double tick = microsEach(20000, [&](int) { changes += cur.hasChanged(); });
+        int searchMisses = 0;
+        const double searchLoaded = microsEach(20000, [&](int i) {
+            searchMisses += key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]) != stOk ||
+                            cur.searchIndex(&key, searchFirst, 1) != stOk;
+        });
+        stopWriter(writer);
+        std::printf("  another process writing %s: hasChanged %6.2f us (goal < 10), searchIndex %6.2f us (goal < "
+                    "20)%s\n",
+                    telWriter ? "TEL.DB  " : "CARDS.DB", tick, searchLoaded, searchMisses ? "  (MISSES)" : "");
+        std::printf("    (%d of the 20000 ticks saw another user's change)\n", changes);
+    }
     struct rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("  peak memory (maxrss):     %8ld KiB\n", ru.ru_maxrss);

@@ -157,7 +157,7 @@ Retcode addCardIndex(const std::string& path, bool& added)
             result = db.exec(std::string("BEGIN IMMEDIATE; DROP INDEX IF EXISTS ") + telCardIndexName + "; " +
                              cardIndexStatement() + "; COMMIT;");
         if (result != stOk && db.inTransaction())
-            db.exec("ROLLBACK");
+            (void)db.exec("ROLLBACK");   // the failure is the one to report
     }
     if (result != stOk)
         return result;

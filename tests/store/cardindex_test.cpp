@@ -18,8 +18,8 @@ std::string entryAt(BCursor& c)
         return std::to_string(r);
     std::int32_t card = 0, entry = 0;
     int blank = 0;
-    rec.getField(schema::tfCardNo, card, blank);
-    rec.getField(schema::tfEntryNo, entry, blank);
+    EXPECT_EQ(rec.getField(schema::tfCardNo, card, blank), stOk);
+    EXPECT_EQ(rec.getField(schema::tfEntryNo, entry, blank), stOk);
     return std::to_string(card) + "/" + std::to_string(entry);
 }
 
@@ -36,7 +36,7 @@ std::string walk(BCursor& c, bool forward)
 std::string entriesOf(BCursor& c, std::int32_t card)
 {
     BRecord key(&c);
-    key.putField(schema::tfCardNo, card);
+    EXPECT_EQ(key.putField(schema::tfCardNo, card), stOk);
     if (Retcode r = c.searchIndex(&key, searchFirst, 1); r != stOk)
         return std::to_string(r);
     std::string out = entryAt(c);
@@ -101,8 +101,8 @@ TEST(CardIndex, OrderAndSearchByCardAgreeWithTheWholeTableWalk)
 
     // Both key fields: the exact entry; a walk back from a searched card.
     BRecord key(&byCard);
-    key.putField(schema::tfCardNo, std::int32_t{9});
-    key.putField(schema::tfEntryNo, std::int16_t{2});
+    EXPECT_EQ(key.putField(schema::tfCardNo, std::int32_t{9}), stOk);
+    EXPECT_EQ(key.putField(schema::tfEntryNo, std::int16_t{2}), stOk);
     ASSERT_EQ(byCard.searchIndex(&key, searchFirst, 2), stOk);
     EXPECT_EQ(entryAt(byCard), "9/2");
     ASSERT_EQ(byCard.gotoPrev(), stOk);
@@ -130,7 +130,7 @@ TEST(CardIndex, DeletingACardsEntriesThroughTheIndexLeavesTheOthers)
     EXPECT_EQ(entriesOf(other, 8), "8/1 8/2 8/3");   // other holds a page over card 7
     for (std::int32_t card : {7, 4, 39}) {
         BRecord key(&byCard);
-        key.putField(schema::tfCardNo, card);
+        EXPECT_EQ(key.putField(schema::tfCardNo, card), stOk);
         Retcode r = byCard.searchIndex(&key, searchFirst, 1);
         int deleted = 0;
         while (r == stOk && entryAt(byCard).rfind(std::to_string(card) + "/", 0) == 0) {
@@ -147,9 +147,9 @@ TEST(CardIndex, DeletingACardsEntriesThroughTheIndexLeavesTheOthers)
     // Written through one order, seen through the other.
     BCursor byKey(&s.db, t.telPath.c_str(), 0, 0);
     BRecord rec(&byKey);
-    rec.putField(schema::tfEntryNo, std::int16_t{1});
-    rec.putField(schema::tfCardNo, std::int32_t{7});
-    rec.putField(schema::tfNumber, "555");
+    EXPECT_EQ(rec.putField(schema::tfEntryNo, std::int16_t{1}), stOk);
+    EXPECT_EQ(rec.putField(schema::tfCardNo, std::int32_t{7}), stOk);
+    EXPECT_EQ(rec.putField(schema::tfNumber, "555"), stOk);
     ASSERT_EQ(byKey.insertRec(&rec), stOk);
     EXPECT_EQ(entriesOf(byCard, 7), "7/1");
     EXPECT_EQ(entriesOf(other, 7), "7/1");
