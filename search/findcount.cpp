@@ -11,6 +11,17 @@
 bool countMatchingCards(BCursor& cursor, const TSearchSpec& query, const StatusCheck& check,
                         std::int32_t& count)
 {
+    // Every card matches: the table's kept count answers without a walk. No cards are
+    // walked over, so that an empty table is told as the walk tells it.
+    if (query.browseAll) {
+        const std::int32_t cards = cursor.getRecCount();
+        if (!check(cursor.status))
+            return false;
+        if (cards > 0) {
+            count += cards;
+            return true;
+        }
+    }
     const unsigned fieldNo = query.fieldNo > 0 ? static_cast<unsigned>(query.fieldNo) : 0;
     std::string value;
     // A count over no cards is told to the user as the store's own status.

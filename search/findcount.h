@@ -10,7 +10,8 @@
 class BCursor;
 
 // Walks on from the cursor's place (gotoNext until the end of the table) and adds to
-// count every card that query matches (every card when query.browseAll is set).
-// Every status but the end of the table goes through check; false when it refused one.
+// count every card that query matches. When query.browseAll is set, adds the number of
+// cards in the table, wherever the cursor stands. Every status but the end of the table
+// goes through check; false when it refused one.
 bool countMatchingCards(BCursor& cursor, const TSearchSpec& query, const StatusCheck& check,
                         std::int32_t& count);

@@ -431,6 +431,33 @@ Retcode CursorImpl::setToCursor(const CursorImpl& other)
     return stOk;
 }
 
+Retcode CursorImpl::switchIndex(int index)
+{
+    if (!table_)
+        return stCursorNotOpen;
+    if (!table_->hasIndex(index))
+        return stNoSuchIndex;
+    if (index == index_)
+        return stOk;
+    key_ = table_->fromPrimary(primary(key_), index);
+    index_ = index;
+    page_.filled = false;
+    rowInPage_ = false;
+    nextRows_ = SqliteTable::pageRows;
+    return stOk;
+}
+
+Retcode CursorImpl::isEmpty(bool& empty)
+{
+    empty = false;
+    if (!table_)
+        return stCursorNotOpen;
+    bool any = false;
+    const Retcode r = table_->anyRow(any);
+    empty = !any;
+    return r;
+}
+
 Retcode CursorImpl::getRecCount(std::int32_t& count)
 {
     count = 0;

@@ -58,6 +58,13 @@ public:
     Retcode hasChanged(int& changed);
     Retcode refresh();
 
+    // For the store's own walks: whether the cursor stands before the first row; meet
+    // the rows in another index's order from here on (stNoSuchIndex when the file lacks
+    // it), keeping the place; whether the table has no row at all.
+    bool beforeFirst() const { return table_ && pos_ == Pos::beforeFirst; }
+    Retcode switchIndex(int index);
+    Retcode isEmpty(bool& empty);
+
 private:
     // Positions: the gap is where a row was deleted (or a row that vanished); stepping
     // from it reaches the rows around its key.

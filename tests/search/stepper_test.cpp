@@ -1,5 +1,6 @@
 // The scans on a real cards table: linear walks in card-number order, a beep at either
 // end with the target left where it was, and every other status through the check.
+#include "search/findcount.h"
 #include "search/matching.h"
 #include "search/searchstepper.h"
 #include "store/engine/asciicase.h"
@@ -100,6 +101,32 @@ TEST_F(StepperTest, WalksMatchesInCardNumberOrderAndBeepsAtTheEnds)
     all.forward = 1;
     ASSERT_TRUE(stepper->SearchStep(*target, all));
     EXPECT_EQ(targetCard(), 5);
+    EXPECT_TRUE(reported.empty());
+}
+
+// Browse All counts every card from the table's kept count, wherever the cursor stands;
+// another user's new card counts once the cursor has refreshed.
+TEST_F(StepperTest, BrowseAllCountsEveryCardOfTheTable)
+{
+    tables.addCards({cardRow(3, "Ann"), cardRow(5, "Bob"), cardRow(8, "Cy")});
+    open();
+    TSearchSpec all;
+    all.browseAll = 1;
+    auto count = [&] {
+        std::int32_t n = 0;
+        EXPECT_TRUE(countMatchingCards(*scan, all, [this](int code) {
+            if (code != stOk)
+                reported.push_back(code);
+            return code == stOk;
+        }, n));
+        return n;
+    };
+    EXPECT_EQ(count(), 3);
+    ASSERT_EQ(scan->gotoNext(), stOk);
+    EXPECT_EQ(count(), 3);
+    tables.addCards({cardRow(9, "Di")});
+    ASSERT_EQ(scan->refresh(), stOk);
+    EXPECT_EQ(count(), 4);
     EXPECT_TRUE(reported.empty());
 }
 
