@@ -23,8 +23,10 @@ bool walkEntries(BCursor& tel, std::int32_t cardNo, const EntrySink& onEntry, co
         if (owner != cardNo)
             return !untilOtherCard;
         TTelNo entry;
-        if (!check(entry.readRecord(row)))
+        if (!check(entry.readRecord(row))) {
+            refused = true;
             return false;
+        }
         if (entry.cardNo == cardNo)
             onEntry(entry);
         return true;
