@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake g++ pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
           libsqlite3-dev sqlite3
+          postgresql libpq-dev   # the server engine; its tests start a throwaway server
           libgtest-dev libgmock-dev googletest
           xvfb xauth x11-utils fonts-dejavu-core   # x11-utils: xprop reads the window's class
           desktop-file-utils appstream   # validators of the installed desktop entry and metainfo

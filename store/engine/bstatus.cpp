@@ -50,6 +50,10 @@ constexpr StatusText statusTexts[] = {
     {stTooManyTables, "Too many tables are open"},
     {stFileReplaced, "The table file was replaced, moved or deleted while it was open; open it again"},
     {stNoSuchIndex, "The table file has no such index"},
+    {stServerUnreachable, "The database server cannot be reached"},
+    {stServerRefused, "The database server refused the connection: check the user, password and database name"},
+    {stConnectionLost, "The connection to the database server was lost"},
+    {stTableExists, "A table of that name exists already"},
 };
 
 }  // namespace

@@ -45,6 +45,10 @@ enum StoreStatus : Retcode {
     stTooManyTables = 1021,
     stFileReplaced = 1022,        // the path no longer names the file that was opened
     stNoSuchIndex = 1023,         // a cursor asked for an index the table file lacks
+    stServerUnreachable = 1024,   // no database server answers at the address
+    stServerRefused = 1025,       // the server answered but refused the user, password or database
+    stConnectionLost = 1026,      // the connection to the server broke during the session
+    stTableExists = 1027,         // a table to be made exists already
 };
 
 // The text of a status: its own text, "Internal error no: N" for 200..250,

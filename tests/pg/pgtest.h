@@ -1,0 +1,68 @@
+// The fixture of the server tests: one throwaway server per test program, a fresh
+// database per test, and connections to it.
+#pragma once
+
+#include "store/engine/pg/pgconnection.h"
+#include "tests/support/pgserver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+class PgTest : public ::testing::Test {
+protected:
+    static PgServer& server()
+    {
+        static PgServer s;
+        return s;
+    }
+
+    void SetUp() override
+    {
+        static bool started = false;
+        static std::string failure;
+        if (!started && failure.empty() && !server().start(failure) && failure.empty())
+            failure = "the server did not start";
+        started = failure.empty();
+        ASSERT_TRUE(started) << failure;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        db_ = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : db_)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string error;
+        ASSERT_TRUE(server().psql("CREATE DATABASE \"" + db_ + "\";", error)) << error;
+    }
+
+    std::string conninfo() const { return server().conninfo(db_); }
+
+    // Opens conn on this test's database.
+    void connect(store_detail::PgConnection& conn) const
+    {
+        ASSERT_EQ(conn.open(conninfo()), stOk) << conn.lastMessage();
+    }
+
+    // Runs SQL as the superuser on this test's database.
+    void sql(const std::string& text) const
+    {
+        std::string error;
+        ASSERT_TRUE(server().psql(text, error, db_)) << error;
+    }
+
+    // The server frees a dead session's locks about a millisecond after its socket
+    // closes: asks again for up to two seconds.
+    template <class F>
+    static bool eventually(F&& f)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!f()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::string db_;
+};
