@@ -123,6 +123,9 @@ TEST_F(PgTest, LostConnectionIsReportedAndAReopenServesTheSameStatements)
     PgResult r;
     ASSERT_EQ(one.run(conn, p, r), stOk);
     ASSERT_EQ(conn.listen("cards"), stOk);
+    // One statement serves several connections, each its own preparation.
+    ASSERT_EQ(one.run(admin, p, r), stOk) << admin.lastMessage();
+    ASSERT_EQ(one.run(conn, p, r), stOk) << conn.lastMessage();
 
     PgStatement kill("SELECT pg_terminate_backend($1)");
     PgParams pid;

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace store_detail {
@@ -13,6 +14,10 @@ namespace {
 
 // The server cuts longer identifiers silently, so two long names could meet in one.
 constexpr std::size_t maxIdentifierBytes = 63;
+
+// Numbers every session of every connection, so that a statement prepared on one is
+// never taken as prepared on another.
+std::atomic<std::uint64_t> sessionsOpened{0};
 
 // The server's notices (NOTICE, WARNING) are not errors; libpq would print them on stderr.
 void ignoreNotice(void*, const char*) {}
@@ -119,7 +124,7 @@ Retcode PgConnection::open(const std::string& conninfo, int timeoutSeconds)
     if (PQstatus(conn_) != CONNECTION_OK)
         return failConnect(conninfo, timeoutSeconds);
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
-    ++generation_;
+    generation_ = ++sessionsOpened;
 
     // A new session listens to nothing: listen again, and take it that every channel
     // may have missed a notice while there was no session.

@@ -55,7 +55,7 @@ class PgConnection;
 
 // A statement prepared on a connection the first time it runs there, and again after
 // the connection has been opened anew (the server forgets prepared statements with
-// the session).
+// the session). Meant for one connection: run on another, it prepares itself again.
 class PgStatement {
 public:
     explicit PgStatement(std::string sql) : sql_(std::move(sql)) {}
@@ -87,7 +87,8 @@ public:
     // Ends the session: the server drops its advisory locks and prepared statements.
     void close();
     bool isOpen() const { return conn_ != nullptr; }
-    // Counts the opens, so that what was prepared on an earlier session is known stale.
+    // Names the current session among all sessions of the process, so that what was
+    // prepared on an earlier session, or on another connection, is known not to be here.
     std::uint64_t generation() const { return generation_; }
     // The text of the last failure, from libpq or the server, without a trailing newline.
     const std::string& lastMessage() const { return message_; }
