@@ -1,5 +1,6 @@
 #include "exchange/cardmapping.h"
 
+#include "exchange/noteslines.h"
 #include "exchange/textcodec.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
@@ -135,6 +136,40 @@ std::size_t chooseDefault(const std::vector<Entry>& entries)
     return 0;
 }
 
+std::string trimmedBlanks(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
+// A name that came as one value, split at the last blank that leaves a first name and a
+// surname that fit their fields; false when no blank does.
+bool splitToFit(const std::string& whole, std::string& first, std::string& last)
+{
+    const auto firstWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfFirstName));
+    const auto lastWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfSurname));
+    if (characterCount(whole) <= firstWidth && whole.find_first_of(" \t") == std::string::npos) {
+        first = whole;
+        last.clear();
+        return true;
+    }
+    for (std::size_t blank = whole.find_last_of(" \t"); blank != std::string::npos && blank > 0;
+         blank = whole.find_last_of(" \t", blank - 1)) {
+        std::string f = trimmedBlanks(std::string_view(whole).substr(0, blank));
+        std::string l = trimmedBlanks(std::string_view(whole).substr(blank + 1));
+        if (characterCount(l) > lastWidth)
+            return false;   // moving left only makes the surname longer
+        if (!f.empty() && characterCount(f) <= firstWidth) {
+            first = std::move(f);
+            last = std::move(l);
+            return true;
+        }
+    }
+    return false;
+}
+
 char knownKind(char kind)
 {
     return kind == 'v' || kind == 'f' || kind == 'e' ? kind : 'o';
@@ -149,9 +184,21 @@ MappedCard mapContact(Contact contact)
     for (std::size_t f = 0; f < fieldCount; ++f)
         t[f] = clean(std::move(contact.texts[f]), f == notes);
     t[tel].clear();
+    std::vector<std::string> toNotes;   // labelled lines for Notes, in the order met
+    if (const std::string whole = clean(std::move(contact.wholeName), false); !whole.empty()) {
+        if (!splitToFit(whole, t[firstName], t[surname])) {
+            toNotes.push_back("Name: " + whole);
+            mapped.reports.push_back("the name \"" + whole
+                                     + "\" does not fit First Name and Surname: it is kept whole in Notes");
+        }
+    }
+    for (std::string& line : contact.extras)
+        if (std::string kept = clean(std::move(line), false); !kept.empty())
+            toNotes.push_back(std::move(kept));
     mapped.name = displayName(t);
 
     std::vector<Entry> entries;
+    std::string firstLong;   // the first number too long for an entry, a first name of last resort
     // Where each number of each kind first came, so that a card of many entries is not
     // compared entry against entry.
     std::unordered_map<std::string, std::size_t> firstOf;
@@ -163,10 +210,25 @@ MappedCard mapContact(Contact contact)
             mapped.reports.push_back(std::string(TTelNo::kindWord(e.kind)) + " entry with no number passed over");
             continue;
         }
-        if (const std::string lost = cutTo(e.number, TTelNo::numberWidth); !lost.empty())
-            mapped.reports.push_back(cutReport(what(), TTelNo::numberWidth, lost));
-        if (const std::string lost = cutTo(e.description, TTelNo::descriptionWidth); !lost.empty() && source.labelled)
-            mapped.reports.push_back(cutReport(what() + ": description", TTelNo::descriptionWidth, lost));
+        // A number or address cut short would reach someone else: it is kept whole in Notes.
+        if (characterCount(e.number) > static_cast<std::size_t>(TTelNo::numberWidth)) {
+            const NotesLabel label = e.kind == 'e'   ? NotesLabel::email
+                                     : e.kind == 'f' ? NotesLabel::fax
+                                     : e.kind == 'o' ? NotesLabel::other
+                                                     : NotesLabel::tel;
+            toNotes.push_back(notesLine(label, e.number, e.description));
+            mapped.reports.push_back(what() + " is longer than " + std::to_string(TTelNo::numberWidth)
+                                     + " characters: it is kept whole in Notes, not as an entry");
+            if (firstLong.empty())
+                firstLong = e.number;
+            continue;
+        }
+        const std::string whole = e.description;
+        if (const std::string lost = cutTo(e.description, TTelNo::descriptionWidth); !lost.empty() && source.labelled) {
+            toNotes.push_back(notesLine(NotesLabel::label, whole, e.number));
+            mapped.reports.push_back(what() + ": description cut to " + std::to_string(TTelNo::descriptionWidth)
+                                     + " characters; the whole label is kept in Notes");
+        }
         // The card dialog refuses a second entry of the same number and kind.
         const auto [same, added] = firstOf.try_emplace(e.kind + e.number, entries.size());
         if (!added) {
@@ -179,6 +241,17 @@ MappedCard mapContact(Contact contact)
         entries.push_back(std::move(e));
     }
 
+    // A name cut to its fields is kept whole beside them (a surname alone becomes the
+    // first name, of First Name's width).
+    const auto firstWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfFirstName));
+    const bool nameTooLong = t[firstName].empty()
+                                 ? characterCount(t[surname]) > firstWidth
+                                 : characterCount(t[firstName]) > firstWidth
+                                       || characterCount(t[surname]) > static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfSurname));
+    std::string wholeName = t[firstName];
+    if (!t[surname].empty())
+        wholeName += (wholeName.empty() ? "" : " ") + t[surname];
+
     if (t[firstName].empty()) {
         if (!t[surname].empty()) {
             t[firstName] = std::move(t[surname]);
@@ -190,6 +263,9 @@ MappedCard mapContact(Contact contact)
         } else if (!entries.empty()) {
             t[firstName] = entries[chooseDefault(entries)].number;
             mapped.reports.push_back("no name or company: the default number is taken as first name");
+        } else if (!firstLong.empty()) {
+            t[firstName] = firstLong;
+            mapped.reports.push_back("no name or company: the first number or address is taken as first name");
         } else {
             mapped.usable = false;
             mapped.reports.push_back("no name, company or number: passed over");
@@ -197,6 +273,21 @@ MappedCard mapContact(Contact contact)
         }
         if (mapped.name.empty())
             mapped.name = t[firstName];
+    }
+
+    const bool nameLine = std::any_of(toNotes.begin(), toNotes.end(), [](const std::string& l) {
+        const auto parsed = parseNotesLine(l);
+        return parsed && parsed->label == NotesLabel::name;
+    });
+    if (nameTooLong && !nameLine)
+        toNotes.insert(toNotes.begin(), notesLine(NotesLabel::name, wholeName));
+    for (const std::string& line : toNotes) {
+        std::string& n = t[notes];
+        if (characterCount(n) + (n.empty() ? 0 : 1) + characterCount(line)
+            <= static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfNotes)))
+            n += (n.empty() ? "" : "\n") + line;
+        else
+            mapped.reports.push_back("Notes are full: \"" + line + "\" is not kept");
     }
 
     for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field) {
@@ -210,7 +301,7 @@ MappedCard mapContact(Contact contact)
     }
 
     if (entries.empty()) {
-        mapped.reports.push_back("no telephone number or e-mail address");
+        mapped.reports.push_back("no telephone number or e-mail address: the card is kept without one");
         return mapped;
     }
     constexpr std::size_t mostEntries = 32767;   // entry numbers are 16-bit

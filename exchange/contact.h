@@ -28,7 +28,11 @@ struct ContactEntry {
 
 struct Contact {
     ContactTexts texts;                 // texts[tel] is ignored on import
+    std::string wholeName;              // the name, when the file gave it as one value only
+                                        // (texts then hold it split at its last blank)
     std::vector<ContactEntry> entries;  // in file order
+    std::vector<std::string> extras;    // what has no field of its own, as labelled lines for
+                                        // Notes (noteslines.h), in file order
     long line = 0;                      // line of the file where the card begins, from 1
     std::vector<std::string> warnings;  // what reading had to change, for the user
 };

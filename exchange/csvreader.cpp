@@ -12,6 +12,7 @@
 #include "exchange/csvformulas.h"
 #include "exchange/csvheaders.h"
 #include "exchange/csvrecords.h"
+#include "exchange/encodingchoice.h"
 #include "exchange/readlimits.h"
 #include "exchange/textcodec.h"
 #include "store/engine/asciicase.h"
@@ -48,23 +49,21 @@ struct Layout {
     bool anyKnown = false;
 };
 
-Layout layoutOf(const CsvRecord& header)
+// What each column gives: by the header row's names, or by the user's map.
+Layout layoutOf(const std::vector<std::optional<CsvColumn>>& columns, const std::vector<std::string_view>& names)
 {
     Layout layout;
-    std::vector<std::optional<CsvColumn>> columns(header.size);
-    for (std::size_t i = 0; i < header.size; ++i)
-        columns[i] = knownCsvColumn(header.field(i));
     std::array<bool, fieldCount> strongText{};
     for (const auto& c : columns)
         if (c && c->role == CsvRole::text && !c->weak)
             strongText[c->field] = true;
     std::vector<std::pair<std::size_t, CsvColumn>> known;
-    for (std::size_t i = 0; i < header.size; ++i) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         const std::optional<CsvColumn>& c = columns[i];
         if (c && !(c->weak && strongText[c->field]))
             known.emplace_back(i, *c);
-        else if (!header.field(i).empty())
-            layout.passedOver.emplace_back(header.field(i));
+        else if (i < names.size() && !names[i].empty())
+            layout.passedOver.emplace_back(names[i]);
     }
     layout.anyKnown = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.has_value(); });
 
@@ -146,6 +145,33 @@ Layout layoutOf(const CsvRecord& header)
     return layout;
 }
 
+Layout layoutOf(const CsvRecord& header)
+{
+    std::vector<std::optional<CsvColumn>> columns(header.size);
+    std::vector<std::string_view> names(header.size);
+    for (std::size_t i = 0; i < header.size; ++i) {
+        columns[i] = knownCsvColumn(header.field(i));
+        names[i] = header.field(i);
+    }
+    return layoutOf(columns, names);
+}
+
+// With a map, a first row is a header when every column the map reads numbers or
+// addresses from has a text in it and none holds a digit or an '@'.
+bool isHeaderRow(const CsvRecord& record, const ColumnMap& map)
+{
+    bool anyEntry = false;
+    for (std::size_t i = 0; i < map.columns.size(); ++i) {
+        if (!map.columns[i] || map.columns[i]->role != CsvRole::phone)
+            continue;
+        anyEntry = true;
+        const std::string_view cell = record.field(i);
+        if (cell.empty() || cell.find_first_of("0123456789@") != std::string_view::npos)
+            return false;
+    }
+    return anyEntry;
+}
+
 std::string_view firstNonEmpty(const CsvRecord& record, const std::vector<std::size_t>& columns)
 {
     for (std::size_t i : columns)
@@ -174,6 +200,7 @@ void readNames(const Layout& layout, const CsvRecord& record, Contact& contact)
         return;
     // A whole name only: its last word is the surname.
     const std::string_view name = trimmedField(firstNonEmpty(record, layout.fullNames));
+    contact.wholeName = name;
     const std::size_t blank = name.find_last_of(" \t");
     if (blank == std::string_view::npos) {
         texts[surname] = name;
@@ -315,11 +342,34 @@ std::string joined(const std::vector<std::string>& names)
     return out;
 }
 
-std::string charsetWarning(std::string_view bytes)
+// The file's text as UTF-8, in the encoding its mark, the user or the detector gives.
+std::string fileText(std::string_view bytes, const std::string& given, ReadSink& sink)
 {
-    if (hasUnicodeMark(bytes))
-        return "characters of the file that its Unicode encoding does not allow were replaced";
-    return "the file is not UTF-8; it was read as windows-1252";
+    if (hasUnicodeMark(bytes)) {
+        bool replaced = false;
+        std::string text = fileTextToUtf8(bytes, replaced);
+        if (replaced)
+            sink.warning("characters of the file that its Unicode encoding does not allow were replaced");
+        return text;
+    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    const EncodingChoice choice = chooseEncoding(bytes, given);
+    std::string text;
+    bool replaced = false;
+    if (choice.iconvName.empty()) {
+        if (isValidUtf8(bytes))
+            return std::string(bytes);
+        charsetToUtf8(bytes, "UTF-8", text, replaced);
+        sink.warning("the file is not UTF-8 throughout: characters not valid in it were replaced");
+        return text;
+    }
+    if (!charsetToUtf8(bytes, choice.iconvName, text, replaced)) {
+        sink.warning("the encoding " + choice.shownName + " is not known; the file was read as windows-1252");
+        return windows1252ToUtf8(bytes);
+    }
+    sink.warning(encodingReport(choice) + (replaced ? "; characters not valid in it were replaced" : ""));
+    return text;
 }
 
 // A first line like "sep=;" names the delimiter.
@@ -344,12 +394,9 @@ std::string tooLargeMessage(std::string_view what, std::string_view fields)
 
 }  // namespace
 
-void readCsv(std::string_view fileBytes, ReadSink& sink)
+void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options)
 {
-    bool notUtf8 = false;
-    const std::string text = fileTextToUtf8(fileBytes, notUtf8);
-    if (notUtf8)
-        sink.warning(charsetWarning(fileBytes));
+    const std::string text = fileText(fileBytes, options.encoding, sink);
 
     const std::optional<char> declared = declaredDelimiter(text);
     CsvRecords records(text, declared.value_or(chooseCsvDelimiter(text)));
@@ -368,20 +415,26 @@ void readCsv(std::string_view fileBytes, ReadSink& sink)
         sink.problem({record.line, std::string(unclosedMessage)});
         return;
     }
-    if (next == CsvRecords::Next::tooLarge) {
+    if (next == CsvRecords::Next::tooLarge && !options.columns) {
         sink.problem({record.line, tooLargeMessage("the header row", "columns") + ": the file is not read"});
         return;
     }
-    const Layout layout = layoutOf(record);
+    const Layout layout = options.columns ? layoutOf(options.columns->columns, {}) : layoutOf(record);
     if (!layout.anyKnown) {
-        sink.problem({record.line, "no column of the header row is known: " + joined(layout.passedOver)});
+        sink.problem({record.line, "no column of the header row is known: " + joined(layout.passedOver)
+                                       + " (--columns says which column is which)"});
         return;
     }
     if (!layout.passedOver.empty())
         sink.warning("columns passed over: " + joined(layout.passedOver));
-    const bool own = isOwnCsvHeader(record);
+    const bool own = !options.columns && isOwnCsvHeader(record);
+    // With a map, the first row is a card unless it is plainly a header.
+    bool first = options.columns && (next == CsvRecords::Next::tooLarge || !isHeaderRow(record, *options.columns));
+    if (options.columns && !first)
+        sink.warning("line " + std::to_string(record.line) + " is taken for a header row and passed over");
 
-    while ((next = records.next(record)) == CsvRecords::Next::record || next == CsvRecords::Next::tooLarge) {
+    while (first || (next = records.next(record)) == CsvRecords::Next::record || next == CsvRecords::Next::tooLarge) {
+        first = false;
         if (next == CsvRecords::Next::tooLarge) {
             sink.problem({record.line, tooLargeMessage("the record", "fields")});
             continue;
@@ -401,11 +454,11 @@ void readCsv(std::string_view fileBytes, ReadSink& sink)
         sink.problem({record.line, std::string(unclosedMessage)});
 }
 
-ReadResult readCsv(std::string_view fileBytes)
+ReadResult readCsv(std::string_view fileBytes, const ReadOptions& options)
 {
     ReadResult result;
     ResultSink sink(result);
-    readCsv(fileBytes, sink);
+    readCsv(fileBytes, sink, options);
     return result;
 }
 

@@ -5,14 +5,17 @@
 #include <string_view>
 
 #include "exchange/contact.h"
+#include "exchange/readoptions.h"
 
 namespace exchange {
 
 // The cards of a CSV file (comma, semicolon or tab between fields, by its header row).
 // Values are decoded, never cut. A header naming no known column gives one problem and
-// no cards; a quote left open at the end makes its record a problem.
-ReadResult readCsv(std::string_view fileBytes);
+// no cards; a quote left open at the end makes its record a problem. options.columns
+// says which column is which in place of the header row; options.encoding is the
+// encoding of a file without a byte-order mark (else UTF-8, else detected, and reported).
+ReadResult readCsv(std::string_view fileBytes, const ReadOptions& options = {});
 // The same, handed to sink as it is read.
-void readCsv(std::string_view fileBytes, ReadSink& sink);
+void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options = {});
 
 }  // namespace exchange

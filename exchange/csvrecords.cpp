@@ -105,6 +105,10 @@ void CsvRecords::unquotedRun(std::string& out)
 {
     const char stops[] = {delimiter_, '\r', '\n'};
     std::size_t stop = findAnyOf(text_, std::string_view(stops, 3), pos_);
+    // In a file of LF or CRLF lines, a lone CR is one that a program left inside a value.
+    while (fileHasLf_ && stop != std::string_view::npos && text_[stop] == '\r' && stop + 1 < text_.size()
+           && text_[stop + 1] != '\n')
+        stop = findAnyOf(text_, std::string_view(stops, 3), stop + 1);
     if (stop == std::string_view::npos)
         stop = text_.size();
     take(out, pos_, stop);

@@ -28,7 +28,10 @@ char chooseCsvDelimiter(std::string_view text);
 
 class CsvRecords {
 public:
-    CsvRecords(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
+    CsvRecords(std::string_view text, char delimiter)
+        : text_(text), delimiter_(delimiter), fileHasLf_(text.find('\n') != std::string_view::npos)
+    {
+    }
 
     enum class Next { record, end, unclosedQuote, tooLarge };
 
@@ -56,6 +59,7 @@ private:
     std::string passedOver_;      // where the fields past the bound go, empty
     long line_ = 1;
     char delimiter_;
+    bool fileHasLf_;
 };
 
 }  // namespace exchange

@@ -55,7 +55,20 @@ const DescriptionWord* wordForDisplay(std::string_view display)
     return nullptr;
 }
 
+// Words of kind, preference and transport, and of addresses, that describe nothing.
+constexpr std::array<std::string_view, 21> plainWords = {
+    "voice", "fax", "pref", "internet", "x400", "uri", "aol", "applelink", "attmail", "cis", "eworld",
+    "ibmmail", "mcimail", "powershare", "prodigy", "tlx", "dom", "intl", "postal", "parcel", "x-other",
+};
+
 }  // namespace
+
+bool isCustomTypeWord(std::string_view lowerWord)
+{
+    if (lowerWord.empty() || wordForType(lowerWord) != nullptr)
+        return false;
+    return std::find(plainWords.begin(), plainWords.end(), lowerWord) == plainWords.end();
+}
 
 char kindFromTypes(const std::vector<std::string>& types)
 {

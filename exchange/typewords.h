@@ -24,6 +24,11 @@ char kindFromTypes(const std::vector<std::string>& types);
 // x-... ) give nothing. Not cut to any width.
 std::string descriptionFromTypes(const std::vector<std::string>& types);
 
+// A type word that says nothing a reader of it knows: neither kind, nor place or
+// device, nor preference (e.g. "school", "x-grandma"). Such words are the labels some
+// programs write. lowerWord is in lower case.
+bool isCustomTypeWord(std::string_view lowerWord);
+
 // The type words that give exactly this description back through descriptionFromTypes,
 // or none when no set of words does (the description must then travel as a label).
 std::optional<std::vector<std::string>> typesForDescription(std::string_view description);

@@ -1,6 +1,7 @@
 #include "exchange/vcardproperty.h"
 
 #include "exchange/base64.h"
+#include "exchange/encodingchoice.h"
 #include "exchange/quotedprintable.h"
 #include "exchange/textcodec.h"
 #include "exchange/textscan.h"
@@ -70,15 +71,9 @@ void addWarning(std::vector<std::string>& warnings, std::string text)
     warnings.push_back(std::move(text));
 }
 
-// The name iconv gets for a CHARSET. Shift_JIS goes through its Windows form: iconv's
-// Shift_JIS reads 0x5C as a yen sign, which would turn the backslash of every escape into
-// text, while the phones that write Shift_JIS vCards mean a backslash by it.
 std::string iconvName(std::string_view charset)
 {
-    if (equalsUpper(charset, "SHIFT_JIS") || equalsUpper(charset, "SHIFT-JIS") || equalsUpper(charset, "SJIS")
-        || equalsUpper(charset, "X-SJIS"))
-        return "CP932";
-    return std::string(charset);
+    return iconvEncodingName(charset);
 }
 
 void normaliseLineBreaks(std::string& text)
@@ -173,7 +168,33 @@ PropertySyntax parseProperty(std::string_view line, VCardProperty& property)
     return syntax;
 }
 
-std::string decodeValue(const VCardProperty& property, bool fileIsUnicode, std::vector<std::string>& warnings)
+FileCoding::FileCoding(std::string_view file, bool unicode, const std::string& given,
+                       std::function<void(std::string)> report)
+    : file_(file), unicode_(unicode), report_(std::move(report))
+{
+    if (unicode_ || given.empty())
+        return;
+    decided_ = true;
+    const EncodingChoice choice = chooseEncoding({}, given);
+    encoding_ = choice.iconvName;
+    if (!encoding_.empty())
+        report_(encodingReport(choice));
+}
+
+const std::string& FileCoding::undeclared(std::string_view bytes)
+{
+    static const std::string utf8;
+    if (!decided_ && !isValidUtf8(bytes)) {
+        decided_ = true;
+        const EncodingChoice choice = chooseEncoding(file_, "");
+        encoding_ = choice.iconvName;
+        if (!encoding_.empty())
+            report_(encodingReport(choice));
+    }
+    return decided_ ? encoding_ : utf8;
+}
+
+std::string decodeValue(const VCardProperty& property, FileCoding& coding, std::vector<std::string>& warnings)
 {
     std::string_view charset;
     const Transfer transfer = transferOf(property, charset);
@@ -185,7 +206,7 @@ std::string decodeValue(const VCardProperty& property, bool fileIsUnicode, std::
     }
 
     std::string text;
-    if ((fileIsUnicode && transfer == Transfer::none)
+    if ((coding.unicode() && transfer == Transfer::none)
         || ((equalsUpper(charset, "UTF-8") || equalsUpper(charset, "UTF8")) && isValidUtf8(bytes))) {
         text.assign(bytes);
     } else if (!charset.empty()) {
@@ -200,7 +221,13 @@ std::string decodeValue(const VCardProperty& property, bool fileIsUnicode, std::
             addWarning(warnings, warningName(property) + ": character set " + std::string(charset)
                                      + " is unknown, read as " + (notUtf8 ? "windows-1252" : "UTF-8"));
         }
+    } else if (const std::string& encoding = coding.undeclared(bytes); !encoding.empty()) {
+        bool replaced = false;
+        charsetToUtf8(bytes, encoding, text, replaced);
+        if (replaced)
+            addWarning(warnings, warningName(property) + ": characters not valid in the file's encoding were replaced");
     } else {
+        // The file is UTF-8, and so is every value of it that is not encoded.
         bool notUtf8 = false;
         text = guessedToUtf8(bytes, notUtf8);
         if (notUtf8)

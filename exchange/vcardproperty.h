@@ -2,6 +2,7 @@
 // its value into UTF-8 text: transfer encoding, character set, backslash escapes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +34,32 @@ PropertySyntax parseProperty(std::string_view line, VCardProperty& property);
 
 bool equalsUpper(std::string_view text, std::string_view upperWord);
 
+// How a file's values that name no CHARSET are read: as UTF-8 while they are, and from
+// the first that is not, in the file's encoding, detected once over the whole file and
+// reported; in the user's encoding when one is given.
+class FileCoding {
+public:
+    FileCoding(std::string_view file, bool unicode, const std::string& given, std::function<void(std::string)> report);
+    // The file was converted to UTF-8 as a whole (UTF-16, UTF-32).
+    bool unicode() const { return unicode_; }
+    // The iconv name to read a value of these bytes in; empty: UTF-8, or windows-1252 for
+    // an encoded value that is not UTF-8 in a file that is.
+    const std::string& undeclared(std::string_view bytes);
+
+private:
+    std::string_view file_;
+    bool unicode_;
+    bool decided_ = false;
+    std::string encoding_;
+    std::function<void(std::string)> report_;
+};
+
 // The value as UTF-8 text, escapes still in: quoted-printable or base64 undone, then its
 // CHARSET (or, with none, UTF-8 or else windows-1252); line breaks become "\n". What had
 // to be replaced or guessed is added to warnings under the property's name. A file that
 // was converted to UTF-8 as a whole (UTF-16, UTF-32) holds UTF-8 whatever CHARSET says,
 // except in encoded values, whose bytes are the set's own.
-std::string decodeValue(const VCardProperty& property, bool fileIsUnicode, std::vector<std::string>& warnings);
+std::string decodeValue(const VCardProperty& property, FileCoding& coding, std::vector<std::string>& warnings);
 
 // A structured value (N, ADR, ORG) cut at each ';' that no backslash escapes.
 std::vector<std::string_view> splitComponents(std::string_view value);

@@ -1,10 +1,12 @@
 #include "exchange/vcardreader.h"
 
+#include "exchange/noteslines.h"
 #include "exchange/readlimits.h"
 #include "exchange/textcodec.h"
 #include "exchange/typewords.h"
 #include "exchange/vcardlines.h"
 #include "exchange/vcardproperty.h"
+#include "store/cards/telno.h"
 #include "store/engine/asciicase.h"
 
 #include <algorithm>
@@ -57,13 +59,47 @@ struct PendingEntry {
     ContactEntry entry;
     std::string group;   // lower case
     std::vector<std::string> types;
+    std::string custom;  // the words of x- types other than Ringlore's own, as written
+    std::string protocol;   // of an IMPP or SIP address, the description it falls back on
 };
+
+// A further address, for Notes once its group's label is known.
+struct PendingAddress {
+    std::size_t extra;   // its place among the card's extras
+    std::string group;
+    std::vector<std::string> parts;
+    std::string qualifier;   // from its type words
+};
+
+// The messaging properties some programs write in place of IMPP, and the protocol each names.
+constexpr std::pair<std::string_view, std::string_view> messagingProperties[] = {
+    {"IMPP", ""}, {"X-SIP", "SIP"}, {"X-JABBER", "XMPP"}, {"X-AIM", "AIM"}, {"X-ICQ", "ICQ"},
+    {"X-MSN", "MSN"}, {"X-YAHOO", "Yahoo"}, {"X-SKYPE", "Skype"}, {"X-SKYPE-USERNAME", "Skype"},
+    {"X-GTALK", "Google Talk"}, {"X-GOOGLE-TALK", "Google Talk"}, {"X-QQ", "QQ"},
+};
+
+// A label some program wrote as a type word, as it wrote it ("x-" left off).
+void addCustomWord(std::string& custom, std::string_view word)
+{
+    if (word.size() > 2 && equalsUpper(word.substr(0, 2), "X-"))
+        word.remove_prefix(2);
+    joinNonEmpty(custom, word, " ");
+}
+
+std::string upperWord(std::string_view word)
+{
+    std::string out(word);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
 
 // What one card's properties give, gathered until its END:VCARD decides the names and
 // the entries' labels.
 class CardBuilder {
 public:
-    CardBuilder(long line, bool fileIsUnicode) : fileIsUnicode_(fileIsUnicode) { contact_.line = line; }
+    CardBuilder(long line, FileCoding& coding) : coding_(&coding) { contact_.line = line; }
 
     void add(const VCardProperty& p);
     // Something the user should hear about this card, such as a line passed over.
@@ -71,19 +107,28 @@ public:
     Contact finish();
 
 private:
-    std::string text(const VCardProperty& p) { return decodeValue(p, fileIsUnicode_, contact_.warnings); }
+    std::string text(const VCardProperty& p) { return decodeValue(p, *coding_, contact_.warnings); }
     void addName(const VCardProperty& p);
     void addAddress(const VCardProperty& p);
     void addOrganisation(const VCardProperty& p);
-    void addEntry(const VCardProperty& p, bool email);
+    void addEntry(const VCardProperty& p, bool email, std::string_view protocol = {});
     void nameFromFormatted();
+    void keepFormatted();
+    void extra(NotesLabel label, std::string_view value)
+    {
+        if (!value.empty())
+            contact_.extras.push_back(notesLine(label, value));
+    }
+    std::string oneLineText(const VCardProperty& p);
 
     Contact contact_;
-    bool fileIsUnicode_;
+    FileCoding* coding_;
     bool haveName_ = false, haveFormatted_ = false, haveOrg_ = false, haveTitle_ = false, haveAddress_ = false;
     bool companyCard_ = false;
     std::string formatted_, orgFirst_;
+    std::string prefix_, suffix_;
     std::vector<PendingEntry> entries_;
+    std::vector<PendingAddress> addresses_;
     std::size_t entriesPassedOver_ = 0;
     std::unordered_map<std::string, std::string> labels_;   // group (lower case): its first label
 };
@@ -92,6 +137,18 @@ void CardBuilder::add(const VCardProperty& p)
 {
     if (p.is("TEL")) {
         addEntry(p, false);
+    } else if (p.name.size() > 2 && (p.name[0] == 'I' || p.name[0] == 'i' || p.name[0] == 'X' || p.name[0] == 'x')
+               && std::any_of(std::begin(messagingProperties), std::end(messagingProperties),
+                              [&](const auto& m) { return p.is(m.first); })) {
+        for (const auto& [name, protocol] : messagingProperties)
+            if (p.is(name))
+                addEntry(p, false, protocol.empty() ? std::string_view("IMPP") : protocol);
+    } else if (p.is("NICKNAME")) {
+        extra(NotesLabel::nickname, oneLineText(p));
+    } else if (p.is("URL")) {
+        extra(NotesLabel::url, oneLineText(p));
+    } else if (p.is("BDAY")) {
+        extra(NotesLabel::birthday, oneLineText(p));
     } else if (p.is("EMAIL")) {
         addEntry(p, true);
     } else if (p.is("N")) {
@@ -103,18 +160,26 @@ void CardBuilder::add(const VCardProperty& p)
             formatted_ = unescapeText(text(p));
         }
     } else if (p.is("ORG")) {
-        if (!haveOrg_)
+        if (!haveOrg_) {
             addOrganisation(p);
+        } else {
+            std::string org;
+            const std::string value = text(p);
+            for (const auto part : splitComponents(value))
+                joinNonEmpty(org, unescapeText(part), ", ");
+            extra(NotesLabel::company, org);
+        }
     } else if (p.is("TITLE")) {
         if (!haveTitle_) {
             haveTitle_ = true;
             contact_.texts[title] = unescapeText(text(p));
+        } else {
+            extra(NotesLabel::title, oneLineText(p));
         }
     } else if (p.is("NOTE")) {
         joinNonEmpty(contact_.texts[notes], unescapeText(text(p)), "\n");
     } else if (p.is("ADR")) {
-        if (!haveAddress_)
-            addAddress(p);
+        addAddress(p);
     } else if (p.is("X-ABLABEL")) {
         if (!p.group.empty())
             labels_.try_emplace(store_text::lowerAscii(p.group), unescapeText(text(p)));
@@ -123,6 +188,16 @@ void CardBuilder::add(const VCardProperty& p)
     } else if (p.is("KIND")) {
         companyCard_ = companyCard_ || equalsUpper(trimmed(p.value), "ORG");
     }
+}
+
+// A value for a line of Notes: its line breaks become blanks.
+std::string CardBuilder::oneLineText(const VCardProperty& p)
+{
+    std::string value = unescapeText(text(p));
+    for (char& c : value)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return std::string(trimmed(value));
 }
 
 void CardBuilder::addName(const VCardProperty& p)
@@ -135,6 +210,10 @@ void CardBuilder::addName(const VCardProperty& p)
     std::string first = part(1);
     joinNonEmpty(first, part(2), " ");
     contact_.texts[firstName] = std::move(first);
+    prefix_ = std::string(trimmed(part(3)));
+    suffix_ = std::string(trimmed(part(4)));
+    extra(NotesLabel::namePrefix, prefix_);
+    extra(NotesLabel::nameSuffix, suffix_);
 }
 
 void CardBuilder::addOrganisation(const VCardProperty& p)
@@ -149,21 +228,43 @@ void CardBuilder::addOrganisation(const VCardProperty& p)
 
 void CardBuilder::addAddress(const VCardProperty& p)
 {
-    haveAddress_ = true;
     const std::string value = text(p);
     const std::vector<std::string_view> parts = splitComponents(value);
     const auto part = [&](std::size_t i) { return i < parts.size() ? unescapeText(parts[i]) : std::string(); };
     std::string street = part(2);
     joinNonEmpty(street, part(1), ", ");
     joinNonEmpty(street, part(0), ", ");
-    contact_.texts[address] = std::move(street);
-    contact_.texts[city] = part(3);
-    contact_.texts[province] = part(4);
-    contact_.texts[postalCode] = part(5);
-    contact_.texts[country] = part(6);
+    std::vector<std::string> fields = {std::move(street), part(3), part(4), part(5), part(6)};
+    if (!haveAddress_) {
+        haveAddress_ = true;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            contact_.texts[address + i] = std::move(fields[i]);
+        return;
+    }
+    for (auto& f : fields)
+        for (char& c : f)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+    if (addressValue(fields).empty())
+        return;
+    PendingAddress a;
+    a.extra = contact_.extras.size();
+    a.group = store_text::lowerAscii(p.group);
+    a.parts = std::move(fields);
+    std::vector<std::string> types;
+    for (const auto& param : p.parameters)
+        if (param.name.empty() || equalsUpper(param.name, "TYPE"))
+            for (std::string_view rest = param.value; !rest.empty();) {
+                const std::size_t comma = rest.find(',');
+                types.push_back(store_text::lowerAscii(rest.substr(0, comma)));
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+    a.qualifier = descriptionFromTypes(types);
+    contact_.extras.emplace_back();   // written when the card ends
+    addresses_.push_back(std::move(a));
 }
 
-void CardBuilder::addEntry(const VCardProperty& p, bool email)
+void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view protocol)
 {
     if (entries_.size() == limits::cardEntries) {
         ++entriesPassedOver_;
@@ -173,14 +274,18 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
     e.group = store_text::lowerAscii(p.group);
     int preference = 0;
     bool plainText = false;   // VALUE=text: a "tel:" in front is part of the number
+    std::string_view serviceType;   // of an IMPP, as Apple names it
     const auto prefer = [&](int n) { preference = preference == 0 ? n : std::min(preference, n); };
     for (const auto& param : p.parameters) {
         if (param.name.empty()) {
             if (equalsUpper(param.value, "PREF"))
                 prefer(1);
             else if (!equalsUpper(param.value, "QUOTED-PRINTABLE") && !equalsUpper(param.value, "BASE64")
-                     && !equalsUpper(param.value, "8BIT") && !equalsUpper(param.value, "7BIT"))
+                     && !equalsUpper(param.value, "8BIT") && !equalsUpper(param.value, "7BIT")) {
                 e.types.push_back(store_text::lowerAscii(param.value));
+                if (isCustomTypeWord(e.types.back()))
+                    addCustomWord(e.custom, param.value);
+            }
         } else if (equalsUpper(param.name, "TYPE")) {
             // A quoted list (TYPE="work,voice") arrives as one value.
             std::string_view rest = param.value;
@@ -189,12 +294,16 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
                 const std::string_view word = rest.substr(0, comma);
                 if (!word.empty())
                     e.types.push_back(store_text::lowerAscii(word));
+                if (isCustomTypeWord(store_text::lowerAscii(word)))
+                    addCustomWord(e.custom, word);
                 if (equalsUpper(word, "PREF"))
                     prefer(1);
                 if (comma == std::string_view::npos)
                     break;
                 rest.remove_prefix(comma + 1);
             }
+        } else if (equalsUpper(param.name, "X-SERVICE-TYPE")) {
+            serviceType = trimmed(param.value);
         } else if (equalsUpper(param.name, "VALUE")) {
             plainText = equalsUpper(trimmed(param.value), "TEXT");
         } else if (equalsUpper(param.name, "PREF")) {
@@ -209,6 +318,25 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email)
     std::string number = unescapeText(text(p));
     if (!email && !plainText && number.size() >= 4 && equalsUpper(std::string_view(number).substr(0, 4), "TEL:"))
         number.erase(0, 4);
+    // A SIP or messaging address reaches a person but is no telephone line.
+    const bool sip = !email && number.size() >= 4 && equalsUpper(std::string_view(number).substr(0, 4), "SIP:")
+                     && std::none_of(e.types.begin(), e.types.end(), [](const std::string& t) {
+                            return t == "voice" || t == "cell" || t == "fax" || t == "car" || t == "iphone" || t == "pcs";
+                        });
+    if (!protocol.empty() || sip)
+        e.entry.kind = 'o';
+    if (!protocol.empty()) {
+        number = std::string(trimmed(number));
+        if (characterCount(number) > static_cast<std::size_t>(TTelNo::numberWidth)) {
+            extra(NotesLabel::impp, number);
+            return;
+        }
+        e.protocol = !serviceType.empty()        ? std::string(serviceType)
+                     : upperWord(protocol) == "IMPP" ? upperWord(number.substr(0, number.find(':')))
+                                                     : std::string(protocol);
+        if (e.protocol.size() > static_cast<std::size_t>(TTelNo::descriptionWidth) || e.protocol == upperWord(number))
+            e.protocol = std::string(protocol);
+    }
     e.entry.number = std::move(number);
     entries_.push_back(std::move(e));
 }
@@ -219,6 +347,7 @@ void CardBuilder::nameFromFormatted()
     if (fn.empty() || companyCard_ || (haveOrg_ && (fn == contact_.texts[company] || fn == orgFirst_)))
         return;
     const std::size_t blank = fn.find_last_of(" \t");
+    contact_.wholeName = std::string(fn);
     if (blank == std::string_view::npos) {
         contact_.texts[firstName] = std::string(fn);
         contact_.texts[surname].clear();
@@ -228,14 +357,51 @@ void CardBuilder::nameFromFormatted()
     contact_.texts[surname] = std::string(fn.substr(blank + 1));
 }
 
+// FN beside an N that does not give it (a nickname, another order, a longer form) is
+// kept, so that nothing of it is lost.
+void CardBuilder::keepFormatted()
+{
+    const std::string_view fn = trimmed(formatted_);
+    if (fn.empty())
+        return;
+    const std::string& first = contact_.texts[firstName];
+    const std::string& last = contact_.texts[surname];
+    const auto join = [](std::initializer_list<std::string_view> parts, std::string_view separator) {
+        std::string out;
+        for (const auto part : parts)
+            joinNonEmpty(out, part, separator);
+        return out;
+    };
+    const std::string forms[] = {
+        join({first, last}, " "),
+        join({last, first}, " "),
+        join({last, first}, ""),
+        join({last, first}, ", "),
+        join({prefix_, first, last, suffix_}, " "),
+        join({join({prefix_, first, last}, " "), suffix_}, ", "),
+        contact_.texts[company],
+        orgFirst_,
+    };
+    const auto same = [&](const std::string& form) { return !form.empty() && form == fn; };
+    if (std::none_of(std::begin(forms), std::end(forms), same) && !companyCard_)
+        contact_.extras.insert(contact_.extras.begin(), notesLine(NotesLabel::name, fn));
+}
+
 Contact CardBuilder::finish()
 {
     if (entriesPassedOver_ > 0)
         contact_.warnings.push_back("more than " + std::to_string(limits::cardEntries)
                                     + " telephone numbers and e-mail addresses: "
                                     + std::to_string(entriesPassedOver_) + " passed over");
+    for (PendingAddress& a : addresses_) {
+        const auto label = a.group.empty() ? labels_.end() : labels_.find(a.group);
+        const std::string_view shown = label == labels_.end() ? std::string_view() : withoutAppleWrapping(label->second);
+        contact_.extras[a.extra] = notesLine(NotesLabel::address, addressValue(a.parts), shown.empty() ? a.qualifier : shown);
+    }
     if (contact_.texts[firstName].empty() && contact_.texts[surname].empty())
         nameFromFormatted();
+    else
+        keepFormatted();
     for (auto& e : entries_) {
         const auto label = e.group.empty() ? labels_.end() : labels_.find(e.group);
         const std::string_view shown = label == labels_.end() ? std::string_view() : withoutAppleWrapping(label->second);
@@ -244,6 +410,12 @@ Contact CardBuilder::finish()
             e.entry.labelled = true;
         } else {
             e.entry.description = descriptionFromTypes(e.types);
+            if (e.entry.description.empty() && !e.custom.empty()) {
+                e.entry.description = e.custom;
+                e.entry.labelled = true;
+            } else if (e.entry.description.empty()) {
+                e.entry.description = e.protocol;
+            }
         }
         contact_.entries.push_back(std::move(e.entry));
     }
@@ -252,7 +424,7 @@ Contact CardBuilder::finish()
 
 }  // namespace
 
-void readVCards(std::string_view fileBytes, ReadSink& sink)
+void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options)
 {
     std::string converted;
     const bool fileIsUnicode = hasUnicodeMark(fileBytes);
@@ -265,6 +437,7 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
     } else if (startsWith(fileBytes, "\xEF\xBB\xBF")) {
         fileBytes.remove_prefix(3);
     }
+    FileCoding coding(fileBytes, fileIsUnicode, options.encoding, [&](std::string text) { sink.warning(std::move(text)); });
 
     VCardLines lines(fileBytes);
     VCardProperty p;
@@ -288,7 +461,7 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
         if (!open.empty())
             open.back().builder.note("line " + std::to_string(at)
                                      + " begins a card inside this one: it is read as a card of its own");
-        open.push_back({CardBuilder(at, fileIsUnicode), at, {}, 0});
+        open.push_back({CardBuilder(at, coding), at, {}, 0});
     };
     const auto end = [&] {
         OpenCard& c = open.back();
@@ -312,7 +485,7 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
             if (!c.fault.empty())
                 return;
             c.fault = std::move(why);
-            c.builder = CardBuilder(c.line, fileIsUnicode);
+            c.builder = CardBuilder(c.line, coding);
         };
         for (OpenCard& c : open) {
             c.bytes += line.size();
@@ -358,11 +531,11 @@ void readVCards(std::string_view fileBytes, ReadSink& sink)
         sink.problem({1, "the file holds no vCard (no BEGIN:VCARD line)"});
 }
 
-ReadResult readVCards(std::string_view fileBytes)
+ReadResult readVCards(std::string_view fileBytes, const ReadOptions& options)
 {
     ReadResult result;
     ResultSink sink(result);
-    readVCards(fileBytes, sink);
+    readVCards(fileBytes, sink, options);
     return result;
 }
 

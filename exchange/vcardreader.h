@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exchange/contact.h"
+#include "exchange/readoptions.h"
 
 #include <string_view>
 
@@ -13,8 +14,10 @@ namespace exchange {
 // another (an AGENT's among them) is a card of its own, and both are kept. A card past
 // the readers' bounds is a problem at the line of its BEGIN:VCARD, and reading goes on
 // with the next card; a file without any card gives one problem at line 1.
-ReadResult readVCards(std::string_view fileBytes);
+// Values that name no CHARSET are read in options.encoding when given, else as UTF-8,
+// else in the file's encoding as detected (and reported).
+ReadResult readVCards(std::string_view fileBytes, const ReadOptions& options = {});
 // The same, handed to sink as it is read.
-void readVCards(std::string_view fileBytes, ReadSink& sink);
+void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options = {});
 
 }  // namespace exchange

@@ -1,5 +1,6 @@
 #include "exchange/vcardwriter.h"
 
+#include "exchange/noteslines.h"
 #include "exchange/typewords.h"
 #include "exchange/vcardproperty.h"
 #include "exchange/vcardescape.h"
@@ -54,6 +55,7 @@ public:
     }
 
     void entry(const ContactEntry& e, int& groups);
+    void address(const std::vector<std::string>& parts, std::string_view qualifier, int& groups);
 
 private:
     using Escape = void (*)(std::string&, std::string_view);
@@ -149,6 +151,68 @@ void CardWriter::entry(const ContactEntry& e, int& groups)
         property(group + "X-ABLabel", {e.description});
 }
 
+void CardWriter::address(const std::vector<std::string>& parts, std::string_view qualifier, int& groups)
+{
+    const auto words = qualifier.empty() ? std::optional<std::vector<std::string>>(std::vector<std::string>{})
+                                         : typesForDescription(qualifier);
+    name_.clear();
+    std::string group;
+    if (!words) {
+        group = "item" + std::to_string(++groups) + ".";
+        name_ += group;
+    }
+    name_ += "ADR";
+    if (words)
+        for (std::size_t i = 0; i < words->size(); ++i) {
+            name_ += version_ == VCardVersion::v21 ? ";" : i == 0 ? ";TYPE=" : ",";
+            appendTypeWord(name_, (*words)[i]);
+        }
+    property(name_, {"", "", parts[0], parts[1], parts[2], parts[3], parts[4]});
+    if (!words)
+        property(group + "X-ABLabel", {qualifier});
+}
+
+// A card's Notes taken apart: the labelled lines that give properties back, and the
+// rest, which is the NOTE.
+struct NotesParts {
+    std::string note;
+    std::vector<NotesLine> lines;
+    std::optional<std::string> name, prefix, suffix;
+};
+
+NotesParts splitNotes(std::string_view notesText)
+{
+    NotesParts parts;
+    if (notesText.empty())
+        return parts;
+    std::vector<std::string_view> rest;
+    while (true) {
+        const std::size_t nl = notesText.find('\n');
+        const std::string_view line = notesText.substr(0, nl);
+        std::optional<NotesLine> parsed = parseNotesLine(line);
+        std::optional<std::string>* single = !parsed                                    ? nullptr
+                                             : parsed->label == NotesLabel::name       ? &parts.name
+                                             : parsed->label == NotesLabel::namePrefix ? &parts.prefix
+                                             : parsed->label == NotesLabel::nameSuffix ? &parts.suffix
+                                                                                       : nullptr;
+        if (parsed && single && !*single)
+            *single = std::move(parsed->value);
+        else if (parsed && !single)
+            parts.lines.push_back(std::move(*parsed));
+        else
+            rest.push_back(line);
+        if (nl == std::string_view::npos)
+            break;
+        notesText.remove_prefix(nl + 1);
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i > 0)
+            parts.note += '\n';
+        parts.note += rest[i];
+    }
+    return parts;
+}
+
 std::string_view versionText(VCardVersion version)
 {
     switch (version) {
@@ -173,12 +237,15 @@ void appendVCard(std::string& out, const Contact& contact, VCardVersion version)
     CardWriter w(out, version);
     w.line("BEGIN:VCARD");
     w.line(versionText(version));
-    w.property("N", {t[surname], t[firstName], "", "", ""}, true);
+    const NotesParts fromNotes = splitNotes(t[notes]);
+    w.property("N", {t[surname], t[firstName], "", fromNotes.prefix.value_or(""), fromNotes.suffix.value_or("")}, true);
 
     std::string fullName = t[firstName];
     if (!fullName.empty() && !t[surname].empty())
         fullName += ' ';
     fullName += t[surname];
+    if (fromNotes.name)
+        fullName = *fromNotes.name;
     w.property("FN", {fullName.empty() ? std::string_view(t[company]) : std::string_view(fullName)});
 
     if (!t[company].empty())
@@ -187,12 +254,58 @@ void appendVCard(std::string& out, const Contact& contact, VCardVersion version)
         w.property("TITLE", {t[title]});
     if (!t[address].empty() || !t[city].empty() || !t[province].empty() || !t[postalCode].empty() || !t[country].empty())
         w.property("ADR", {"", "", t[address], t[city], t[province], t[postalCode], t[country]});
-    if (!t[notes].empty())
-        w.property("NOTE", {t[notes]});
+    if (!fromNotes.note.empty())
+        w.property("NOTE", {fromNotes.note});
 
     int groups = 0;
-    for (const auto& e : contact.entries)
-        w.entry(e, groups);
+    std::vector<bool> labelUsed(fromNotes.lines.size(), false);
+    for (const auto& e : contact.entries) {
+        // An entry's whole label, where its description holds only the start of it.
+        const ContactEntry* written = &e;
+        ContactEntry labelled;
+        for (std::size_t i = 0; i < fromNotes.lines.size(); ++i) {
+            const NotesLine& l = fromNotes.lines[i];
+            if (l.label == NotesLabel::label && !labelUsed[i] && l.qualifier == e.number && l.value.starts_with(e.description)) {
+                labelUsed[i] = true;
+                labelled = e;
+                labelled.description = l.value;
+                written = &labelled;
+                break;
+            }
+        }
+        w.entry(*written, groups);
+    }
+    std::string unmatched;   // label lines of no entry stay text
+    for (std::size_t i = 0; i < fromNotes.lines.size(); ++i) {
+        const NotesLine& l = fromNotes.lines[i];
+        switch (l.label) {
+        case NotesLabel::nickname: w.property("NICKNAME", {l.value}); break;
+        case NotesLabel::url: w.property("URL", {l.value}); break;
+        case NotesLabel::birthday: w.property("BDAY", {l.value}); break;
+        case NotesLabel::company: w.property("ORG", {l.value}); break;
+        case NotesLabel::title: w.property("TITLE", {l.value}); break;
+        case NotesLabel::impp: w.property("IMPP", {l.value}); break;
+        case NotesLabel::address: w.address(addressParts(l.value), l.qualifier, groups); break;
+        case NotesLabel::tel:
+        case NotesLabel::fax:
+        case NotesLabel::other:
+        case NotesLabel::email: {
+            ContactEntry e;
+            e.kind = l.label == NotesLabel::email ? 'e' : l.label == NotesLabel::fax ? 'f' : l.label == NotesLabel::other ? 'o' : 'v';
+            e.number = l.value;
+            e.description = l.qualifier;
+            w.entry(e, groups);
+            break;
+        }
+        case NotesLabel::label:
+            if (!labelUsed[i])
+                unmatched += (unmatched.empty() ? "" : "\n") + notesLine(l.label, l.value, l.qualifier);
+            break;
+        default: break;
+        }
+    }
+    if (!unmatched.empty())
+        w.property("NOTE", {unmatched});
     w.line("END:VCARD");
 }
 

@@ -10,6 +10,7 @@ packages=(build-essential cmake g++ pkg-config
           xvfb xauth x11-utils fonts-dejavu-core   # x11-utils: xprop reads the window's class
           desktop-file-utils appstream   # validators of the installed desktop entry and metainfo
           poppler-utils   # pdftotext: the printing tests read their PDF back
+          libuchardet-dev   # finds the encoding of an imported file
           abook)   # abook: the conversion the exchange benchmark compares with
 
 missing=()

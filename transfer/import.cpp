@@ -391,12 +391,12 @@ private:
     bool failed_ = false;
 };
 
-void readCards(std::string_view bytes, exchange::ReadSink& sink)
+void readCards(std::string_view bytes, exchange::ReadSink& sink, const exchange::ReadOptions& options)
 {
     if (isVCard(bytes))
-        exchange::readVCards(bytes, sink);
+        exchange::readVCards(bytes, sink, options);
     else
-        exchange::readCsv(bytes, sink);
+        exchange::readCsv(bytes, sink, options);
 }
 
 // Takes nothing: the reading that comes before the one that writes.
@@ -409,7 +409,7 @@ public:
 
 Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                   std::ostream& report, ImportSummary& summary, std::string& error, std::string& reading,
-                  const TransferProgress& progress)
+                  const TransferProgress& progress, const exchange::ReadOptions& options)
 {
     CardWriter writer(cardsPath, dryRun, report, summary);
     if (const Retcode rc = writer.begin(error); rc != stOk)
@@ -444,7 +444,7 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         // file written.
         if (!dryRun) {
             PassOver passOver;
-            readCards(input.bytes(), passOver);
+            readCards(input.bytes(), passOver, options);
         }
         if (!input.stillAsRead(error))
             return stIoError;
@@ -454,7 +454,7 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         summary.perFile.push_back(std::move(outcome));
         position.startFile(index, input.bytes());
         ImportSink sink(writer, summary.perFile.size() - 1, report, summary, position);
-        readCards(input.bytes(), sink);
+        readCards(input.bytes(), sink, options);
         summary.perFile.back().readToEnd = !position.stopped();
         if (position.stopped()) {
             // The cards held back for the next batch are dropped; the batches written
@@ -475,14 +475,14 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
 
 Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                     std::ostream& report, ImportSummary& summary, std::string& error,
-                    const TransferProgress& progress)
+                    const TransferProgress& progress, const exchange::ReadOptions& options)
 {
     summary = ImportSummary{};
     error.clear();
     std::string reading;
     // The writer is gone, and its transaction taken back, before either handler runs.
     try {
-        return importAll(cardsPath, files, dryRun, report, summary, error, reading, progress);
+        return importAll(cardsPath, files, dryRun, report, summary, error, reading, progress, options);
     } catch (const std::bad_alloc&) {
         error = (reading.empty() ? std::string() : reading + ": ") + "not enough memory to import the cards";
         return stOutOfMemory;

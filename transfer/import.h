@@ -4,6 +4,7 @@
 // write in between; an import that stops part way keeps the batches written before.
 #pragma once
 
+#include "exchange/readoptions.h"
 #include "store/engine/bstatus.h"
 #include "transfer/progress.h"
 
@@ -45,11 +46,12 @@ struct ImportSummary {
 // and why); then summary.written cards went in all the same, in whole batches.
 // progress hears of every card, in units of the files' lines; when it answers false the
 // import stops, and answers stOk with summary.cancelled set: the cards not yet written
-// are dropped, and summary.written cards went in, in whole batches, as above.
+// are dropped, and summary.written cards went in, in whole batches, as above. options
+// say what the files do not: an encoding, a CSV column map.
 [[nodiscard]]
 Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                     std::ostream& report, ImportSummary& summary, std::string& error,
-                    const TransferProgress& progress = {});
+                    const TransferProgress& progress = {}, const exchange::ReadOptions& options = {});
 
 // For an import that stopped after writing some cards: one line per file saying which of
 // its cards went in, under which card numbers, and which did not.

@@ -70,17 +70,49 @@ TEST(CardMapping, TelIsTheDefaultNumberAndFirstLettersAreRaised)
     EXPECT_EQ(m.entries[0].kind, "e");
 }
 
-TEST(CardMapping, ValuesTooLongAreCutAtACharacterAndReported)
+TEST(CardMapping, AValueTooLongForItsFieldIsKeptWholeInNotes)
 {
-    Contact c = contact(std::string(29, 'a') + "éé", "Lee", {entry('v', std::string(24, '1') + "ü2", 0, "Mobiltelefon Büro")});
+    const std::string longFirst = std::string(29, 'a') + "éé";
+    const std::string longTel = std::string(24, '1') + "ü2";
+    Contact c = contact(longFirst, "Lee",
+                        {entry('v', longTel, 0, "Home"), entry('v', "12", 0, "Mobiltelefon Büro"),
+                         entry('e', "john.jacob.jingleheimer@example.com", 1)});
+    c.extras = {"URL: https://example.org"};
     const auto m = mapContact(c);
     EXPECT_EQ(m.card.texts[exchange::firstName], "A" + std::string(28, 'a') + "é");
-    EXPECT_EQ(m.entries[0].number, std::string(24, '1') + "ü");
+    ASSERT_EQ(m.entries.size(), 1u);
+    EXPECT_EQ(m.entries[0].number, "12");
     EXPECT_EQ(m.entries[0].description, "Mobiltelefon Bü");
-    ASSERT_EQ(m.reports.size(), 3u);
-    EXPECT_NE(m.reports[0].find("cut to 25 characters, leaving out \"2\""), std::string::npos) << m.reports[0];
-    EXPECT_NE(m.reports[1].find("description cut to 15"), std::string::npos) << m.reports[1];
-    EXPECT_NE(m.reports[2].find("First Name cut to 30 characters, leaving out \"é\""), std::string::npos) << m.reports[2];
+    EXPECT_EQ(m.entries[0].isDefault, "Y");
+    EXPECT_EQ(m.card.texts[exchange::notes], "Name: " + longFirst + " Lee\nURL: https://example.org\nTel (Home): " + longTel
+                                                 + "\nLabel of 12: Mobiltelefon Büro\nE-mail: john.jacob.jingleheimer@example.com");
+    const std::vector<std::string> reports = {
+        "Voice entry \"" + longTel + "\" is longer than 25 characters: it is kept whole in Notes, not as an entry",
+        "Voice entry \"12\": description cut to 15 characters; the whole label is kept in Notes",
+        "E-Mail entry \"john.jacob.jingleheimer@example.com\" is longer than 25 characters: it is kept whole in Notes,"
+        " not as an entry",
+        "First Name cut to 30 characters, leaving out \"é\"",
+    };
+    EXPECT_EQ(m.reports, reports);
+
+    // Lines that do not fit Notes any more are named, each; the ones that fit go in.
+    Contact full = contact("Ann", "", {entry('e', "a-very-long-address@example-of-mine.org")});
+    full.texts[exchange::notes] = std::string(200, 'n');
+    full.extras = {"URL: https://example.org/a/page/far/too/long", "Nickname: Nan"};
+    const auto f = mapContact(full);
+    EXPECT_EQ(f.card.texts[exchange::notes], "N" + std::string(199, 'n') + "\nNickname: Nan");
+    EXPECT_EQ(f.reports, (std::vector<std::string>{
+                             "E-Mail entry \"a-very-long-address@example-of-mine.org\" is longer than 25 characters: it is "
+                             "kept whole in Notes, not as an entry",
+                             "Notes are full: \"URL: https://example.org/a/page/far/too/long\" is not kept",
+                             "Notes are full: \"E-mail: a-very-long-address@example-of-mine.org\" is not kept",
+                             "no telephone number or e-mail address: the card is kept without one",
+                         }));
+
+    // A card whose only address is too long is still a card, named by it.
+    const auto alone = mapContact(contact("", "", {entry('e', "a-very-long-address@example-of-mine.org")}));
+    EXPECT_TRUE(alone.usable);
+    EXPECT_EQ(alone.card.texts[exchange::notes], "E-mail: a-very-long-address@example-of-mine.org");
 }
 
 TEST(CardMapping, ADescriptionMadeFromTypeWordsIsCutWithoutReport)

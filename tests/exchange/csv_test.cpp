@@ -90,7 +90,7 @@ TEST(CsvReading, RecordsAreReadLeniently)
     };
     const std::vector<Case> cases = {
         {"LF endings", "Ann,Berg,x\nBo,Ek,y\n", {"2: Ann/Berg/x", "3: Bo/Ek/y"}},
-        {"CR endings", "Ann,Berg,x\rBo,Ek,y", {"2: Ann/Berg/x", "3: Bo/Ek/y"}},
+        {"a lone CR inside a value", "Ann,Berg,x\ry\r\nBo,Ek,y\r\n", {"2: Ann/Berg/x\ry", "3: Bo/Ek/y"}},
         {"short and long rows", "Ann\r\nBo,Ek,y,extra,more\r\n", {"2: Ann//", "3: Bo/Ek/y"}},
         {"empty records skipped", "\r\n,,\r\n\"\",\r\nAnn,Berg,\r\n", {"5: Ann/Berg/"}},
         {"note over lines", "Ann,Berg,\"a\r\n\r\nb\"\r\nBo,Ek,\r\n", {"2: Ann/Berg/a\n\nb", "5: Bo/Ek/"}},
@@ -107,6 +107,10 @@ TEST(CsvReading, RecordsAreReadLeniently)
         EXPECT_TRUE(read.problems.empty()) << c.name;
         EXPECT_TRUE(read.warnings.empty()) << c.name;
     }
+    // Where no line ends in LF, a CR ends each.
+    const ReadResult cr = readCsv("First Name,Surname\rAnn,Berg\rBo,Ek");
+    ASSERT_EQ(cr.contacts.size(), 2u);
+    EXPECT_EQ(cr.contacts[1].texts[surname], "Ek");
 }
 
 TEST(CsvReading, DelimiterIsTakenFromTheHeaderRow)
@@ -144,7 +148,7 @@ TEST(CsvReading, CharacterSetsOfTheFile)
     ASSERT_EQ(ansi.contacts.size(), 1u);
     EXPECT_EQ(ansi.contacts[0].texts[firstName], "J\xC3\xB6rg");
     EXPECT_EQ(ansi.contacts[0].texts[surname], "M\xC3\xBCller");
-    EXPECT_EQ(ansi.warnings, Lines{"the file is not UTF-8; it was read as windows-1252"});
+    EXPECT_EQ(ansi.warnings, Lines{"the file is not UTF-8; it was read as windows-1252, as detected (--encoding names another)"});
 
     const std::string utf16("\xFF\xFE" "S\0u\0r\0n\0a\0m\0e\0\r\0\n\0M\0\xFC\0", 24);
     const ReadResult wide = readCsv(utf16);
@@ -173,7 +177,7 @@ TEST(CsvReading, HeaderWithoutKnownColumnsGivesOneProblem)
     EXPECT_TRUE(read.contacts.empty());
     ASSERT_EQ(read.problems.size(), 1u);
     EXPECT_EQ(read.problems[0].line, 1);
-    EXPECT_EQ(read.problems[0].message, "no column of the header row is known: Colour, Size");
+    EXPECT_EQ(read.problems[0].message, "no column of the header row is known: Colour, Size (--columns says which column is which)");
 
     const ReadResult empty = readCsv("");
     EXPECT_TRUE(empty.contacts.empty());

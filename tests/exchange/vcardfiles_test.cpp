@@ -38,7 +38,10 @@ TEST(VCardFiles, EveryFileReadsWithoutProblemsOrWarnings)
         EXPECT_TRUE(r.warnings.empty());
         for (const auto& c : r.contacts)
             for (const auto& w : c.warnings)
-                ADD_FAILURE() << "card at line " << c.line << ": " << w;
+                // That file's second ORG holds a byte no UTF-8 has.
+                if (!(item.path().filename() == "John_Doe_ANDROID.vcf" && c.line == 71
+                      && w == "ORG: characters not valid in UTF-8 were replaced"))
+                    ADD_FAILURE() << "card at line " << c.line << ": " << w;
     }
     EXPECT_GE(files, 18);
 }
@@ -93,7 +96,7 @@ const FileCase fileCases[] = {
      "Ñ Ñ Ñ Ñ Ñ Ñ Ñ ÑÑ Ñ Ñ Ñ Ñ Ñ Ñ ÑÑ Ñ Ñ Ñ Ñ \nÑ Ñ Ñ Ñ Ñ Ñ Ñ ÑÑ Ñ Ñ Ñ Ñ Ñ Ñ ÑÑ Ñ Ñ Ñ Ñ "},
     {"John_Doe_BLACK_BERRY.vcf", 1, 0, "john", "Doe", "Acme Solutions", 1, 0, "+96123456789", "Cell", -1, notes, ""},
     // Folds in the middle of numbers and of the country.
-    {"John_Doe_EVOLUTION.vcf", 1, 0, "John Richter, James", "Doe", "IBM, Accounting, Dungeon", 3, 1, "905-555-1234", "Work",
+    {"John_Doe_EVOLUTION.vcf", 1, 0, "John Richter, James", "Doe", "IBM, Accounting, Dungeon", 4, 2, "905-555-1234", "Work",
      -1, country, "United States of America"},
     {"John_Doe_GMAIL.vcf", 1, 0, "John Richter, James", "Doe", "IBM", 3, 0, "john.doe@ibm.com", "Home", -1, address,
      "Crescent moon drive\n555-asd\nNice Area, Albaney, New York 12345\nUnited States of America"},
@@ -106,12 +109,12 @@ const FileCase fileCases[] = {
      title, "Money Counter"},
     {"John_Doe_MS_OUTLOOK.vcf", 1, 0, "John Richter James", "Doe", "IBM, Accounting", 3, 2, "john.doe@ibm.cm", "", 2, city,
      "Albaney"},
-    {"fullcontact.vcf", 1, 0, "FirstName MiddleName", "LastName", "Organization1, Department1", 14, 5, "555-555-1116", "Home",
+    {"fullcontact.vcf", 1, 0, "FirstName MiddleName", "LastName", "Organization1, Department1", 21, 5, "555-555-1116", "Home",
      -1, address, "HomeStreet, HomeExtended"},
     {"gmail-list.vcf", 3, 2, "Doug", "White", "", 1, 0, "dwhite@gmail.com", "", -1, notes, ""},
-    {"gmail-single.vcf", 1, 0, "Greg", "Dartmouth", "TheCompany", 3, 2, "555 555 2222", "GRAND_CENTRAL", -1, notes,
+    {"gmail-single.vcf", 1, 0, "Greg", "Dartmouth", "TheCompany", 4, 3, "555 555 2222", "GRAND_CENTRAL", -1, notes,
      "This is GMail's note field.\nIt should be added as a NOTE type.\nACustomField: CustomField"},
-    {"gmail-single2.vcf", 1, 0, "VCard", "Test", "TheCompany", 16, 15, "5555551121", "CustomePhoneCategory", -1, city, "NY"},
+    {"gmail-single2.vcf", 1, 0, "VCard", "Test", "TheCompany", 24, 23, "5555551121", "CustomePhoneCategory", -1, city, "NY"},
     // An unquoted LABEL parameter full of colons: its first colon ends the parameters.
     {"issue114.vcf", 1, 0, "Dummy", "Dummy", "Dummy GmbH", 3, 0, "+49 1234 56789", "Cell", 0, city, "Bad Homburg"},
     {"outlook-2003.vcf", 1, 0, "John", "Doe", "Company, The, TheDepartment", 5, 3, "BusinessFaxPhone", "Work", 4, notes,

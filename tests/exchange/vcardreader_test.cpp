@@ -11,7 +11,8 @@ using exchange::Contact;
 using exchange::readVCards;
 
 // A card as one line of text: its non-empty texts, then its entries as
-// kind:number:description (":L" when labelled, ":pN" when preferred), then its warnings.
+// kind:number:description (":L" when labelled, ":pN" when preferred), then its lines for
+// Notes ("+ "), then its warnings ("! ").
 std::string summary(const Contact& c)
 {
     static const char* const names[] = {"first", "sur", "company", "tel", "address", "city",
@@ -33,6 +34,8 @@ std::string summary(const Contact& c)
             entry += ":p" + std::to_string(e.preference);
         add(entry);
     }
+    for (const auto& x : c.extras)
+        add("+ " + x);
     for (const auto& w : c.warnings)
         add("! " + w);
     return out;
@@ -79,19 +82,36 @@ const CardCase cardCases[] = {
      "N;CHARSET=Shift_JIS:\x83\x5C;\x93\xFA\x96\x7B\r\nTITLE;CHARSET=SHIFT_JIS:a\\;b\r\n", "first=日本 | sur=ソ | title=a;b"},
     {"Shift_JIS bytes replaced", "NOTE;CHARSET=Shift_JIS:ok\x81\r\n",
      "notes=ok\xEF\xBF\xBD | ! NOTE: characters not valid in Shift_JIS were replaced"},
-    {"no charset and not UTF-8", "NOTE:Caf\xE9\r\n", "notes=Café | ! NOTE: not UTF-8, read as windows-1252"},
+    {"no charset and not UTF-8", "NOTE:Caf\xE9\r\n", "notes=Café"},
     {"unknown charset", "TITLE;CHARSET=X-NO-SUCH-SET:Chef\r\n",
      "title=Chef | ! TITLE: character set X-NO-SUCH-SET is unknown, read as UTF-8"},
     // Escaping, the same in every version.
     {"escapes", "NOTE:a\\,b\\;c\\\\d\\ne\\Nf\\:g\\\r\n", "notes=a,b;c\\d\ne\nf\\:g\\"},
     {"escaped ';' in ADR, Apple's bare comma kept",
      "ADR;TYPE=HOME:Box 7;Rear\\; Door;Silicon Alley 5,;New York;NY;12345;USA\r\nADR:;;Second;;;;\r\n",
-     "address=Silicon Alley 5,, Rear; Door, Box 7 | city=New York | province=NY | postal=12345 | country=USA"},
-    {"N: commas become blanks, escaped ones stay; prefix and suffix dropped",
-     "N:Doe;John;Richter,James;Mr.;Sr.\r\n", "first=John Richter James | sur=Doe"},
+     "address=Silicon Alley 5,, Rear; Door, Box 7 | city=New York | province=NY | postal=12345 | country=USA"
+     " | + Address: Second"},
+    {"N: commas become blanks, escaped ones stay; prefix and suffix for Notes",
+     "N:Doe;John;Richter,James;Mr.;Sr.\r\n", "first=John Richter James | sur=Doe | + Name prefix: Mr. | + Name suffix: Sr."},
     {"N: escaped comma", "N:Doe;John;Richter\\, James\r\n", "first=John Richter, James | sur=Doe"},
-    {"ORG joined, first TITLE, every NOTE", "ORG:IBM;;Accounting\r\nORG:Other\r\nTITLE:One\r\nTITLE:Two\r\nNOTE:a\r\nNOTE:\r\nNOTE:b\r\n",
-     "company=IBM, Accounting | notes=a\nb | title=One"},
+    {"ORG joined, every NOTE; further ORG and TITLE for Notes",
+     "ORG:IBM;;Accounting\r\nORG:Other;Dept\r\nTITLE:One\r\nTITLE:Two\r\nNOTE:a\r\nNOTE:\r\nNOTE:b\r\n",
+     "company=IBM, Accounting | notes=a\nb | title=One | + Company: Other, Dept | + Title: Two"},
+    // What has no field goes to Notes as labelled lines.
+    {"NICKNAME, URL and BDAY", "N:Doe;John\r\nNICKNAME:Johnny\r\nURL:https://example.org/~john\r\nBDAY:1970-01-02\r\n",
+     "first=John | sur=Doe | + Nickname: Johnny | + URL: https://example.org/~john | + Birthday: 1970-01-02"},
+    {"further addresses, by type or by label",
+     "ADR;TYPE=home:;;Home St 1;Town;;111;\r\nADR;TYPE=work:;;Work St 2;City;;222;DE\r\nitem1.ADR:;;Beach 3;;;;\r\n"
+     "item1.X-ABLabel:Holiday\r\n",
+     "address=Home St 1 | city=Town | postal=111 | + Address (Work): Work St 2; City; ; 222; DE | + Address (Holiday): Beach 3"},
+    {"SIP and messaging addresses are entries of kind Other, or Notes when too long",
+     "TEL;VALUE=uri:sip:ann@voip.example\r\nIMPP;X-SERVICE-TYPE=Jabber:xmpp:ann@jabber.org\r\nX-SIP:ann@sip.example\r\n"
+     "IMPP:xmpp:a-very-long-name@jabber.example.org\r\nX-SKYPE:ann.smith\r\nIMPP:aim:ann\r\nTEL;TYPE=voice:sip:kept@voice\r\n",
+     "o:sip:ann@voip.example: | o:xmpp:ann@jabber.org:Jabber | o:ann@sip.example:SIP | o:ann.smith:Skype | o:aim:ann:AIM"
+     " | v:sip:kept@voice: | + IMPP: xmpp:a-very-long-name@jabber.example.org"},
+    {"a type word that says nothing known is the entry's label",
+     "TEL;TYPE=x-Grandma:1\r\nEMAIL;TYPE=school:a@b\r\nTEL;TYPE=HOME;TYPE=x-Evening:2\r\nTEL;X-Custom;CELL:3\r\n",
+     "v:1:Grandma:L | e:a@b:school:L | v:2:Home | v:3:Cell"},
     // Entries.
     {"no TEL at all", "N:Doe;John\r\n", "first=John | sur=Doe"},
     {"2.1 bare parameters", "TEL;WORK;FAX:1\r\nTEL;CELL;PREF:2\r\nEMAIL;INTERNET:a@b.c\r\nTEL;PAGER:3\r\n",
@@ -114,8 +134,9 @@ const CardCase cardCases[] = {
     {"a quote left open", "TEL;X-ID=\"a;TYPE=HOME:123\r\n", "v:123:Home"},
     // Names from FN.
     {"FN split at its last blank", "FN:Anna Maria  Smith\r\n", "first=Anna Maria | sur=Smith"},
-    {"FN of one word", "N:;;;Dr.;\r\nFN:Cher\r\n", "first=Cher"},
-    {"FN unused beside a filled N", "N:Doe;;;;\r\nFN:John Doe\r\n", "sur=Doe"},
+    {"FN of one word", "N:;;;Dr.;\r\nFN:Cher\r\n", "first=Cher | + Name prefix: Dr."},
+    {"FN that N does not give is kept", "N:Doe;;;;\r\nFN:John Doe\r\n", "sur=Doe | + Name: John Doe"},
+    {"FN that N gives, in any usual order", "N:Doe;John;;Dr.;\r\nFN:Dr. John Doe\r\n", "first=John | sur=Doe | + Name prefix: Dr."},
     {"firm card: FN equals ORG", "FN:Acme Inc\r\nORG:Acme Inc\r\nTEL:1\r\n", "company=Acme Inc | v:1:"},
     {"firm card: X-ABShowAs", "FN:Acme Sales\r\nORG:Acme;Sales\r\nX-ABShowAs:COMPANY\r\n", "company=Acme, Sales"},
     {"firm card: KIND:org", "VERSION:4.0\r\nKIND:org\r\nFN:Stadtwerke Nord\r\n", ""},

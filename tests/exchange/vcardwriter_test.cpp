@@ -1,11 +1,15 @@
 #include "exchange/vcardwriter.h"
 
+#include "exchange/cardmapping.h"
+#include "exchange/vcardreader.h"
+
 #include "exchange/textcodec.h"
 #include "exchange/typewords.h"
 #include "store/engine/asciicase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -347,6 +351,50 @@ TEST(VCardWriter, MarksPreferredEntriesInEachVersion)
         auto lines = physicalLines(written(c, k.version));
         const std::vector<std::string> entries(lines.begin() + 4, lines.end() - 1);
         EXPECT_EQ(entries, k.expected) << static_cast<int>(k.version);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the import keeps in Notes of values with no field goes back out as the
+// properties they came from, and reads back as the same Notes.
+TEST(VCardWriter, NotesLinesGoBackAsTheirProperties)
+{
+    Contact names = named("John", "Doe");
+    names.texts[company] = "First Corp";
+    names.texts[notes] = "Met\nLabel of 99: x\nName: Johnny D.\nName prefix: Dr.\nName suffix: Jr.\nNickname: Jo"
+                         "\nURL: http://a.b/c;d\nBirthday: 1970-01-02\nCompany: Co 2";
+    Contact more = named("Ann", "Lee");
+    more.texts[address] = "Home St 1";
+    more.texts[title] = "Boss";
+    more.texts[notes] = "Title: Chair\nAddress (Work): St 2; City; ; 222\nAddress (Holiday): Beach 3"
+                        "\nIMPP: xmpp:an-eleven-long@jabber.org\nLabel of 12: Mobiltelefon Büro\nE-mail: jacob.jingleheimer@exa.com";
+    ContactEntry e;
+    e.number = "12";
+    e.description = "Mobiltelefon Bü";
+    more.entries = {e};
+    for (const VCardVersion version : {VCardVersion::v40, VCardVersion::v30, VCardVersion::v21}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        const std::string cards = written(names, version) + written(more, version);
+        if (version == VCardVersion::v40) {
+            const auto lines = unfoldedLines(cards);
+            for (const char* line :
+                 {"N:Doe;John;;Dr.;Jr.", "FN:Johnny D.", "NOTE:Met", "NICKNAME:Jo", "URL:http://a.b/c\\;d", "BDAY:1970-01-02",
+                  "ORG:First Corp", "ORG:Co 2", "NOTE:Label of 99: x", "TITLE:Boss", "TITLE:Chair",
+                  "ADR;TYPE=work:;;St 2;City;;222;", "item2.ADR:;;Beach 3;;;;", "item2.X-ABLabel:Holiday",
+                  "IMPP:xmpp:an-eleven-long@jabber.org", "item1.X-ABLabel:Mobiltelefon Büro",
+                  "EMAIL:jacob.jingleheimer@exa.com"})
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << cards;
+        }
+        const ReadResult back = readVCards(cards);
+        ASSERT_EQ(back.contacts.size(), 2u);
+        EXPECT_EQ(mapContact(back.contacts[0]).card.texts[notes], names.texts[notes]);
+        const MappedCard m = mapContact(back.contacts[1]);
+        EXPECT_EQ(m.card.texts[notes], more.texts[notes]);
+        ASSERT_EQ(m.entries.size(), 1u);
+        EXPECT_EQ(m.entries[0].description, "Mobiltelefon Bü");
     }
 }
 

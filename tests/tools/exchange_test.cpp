@@ -138,6 +138,8 @@ public:
                     text = cardsteps::raiseFirstLetter(
                         value(static_cast<std::size_t>(schema::cardsFieldWidth(field)), field == schema::cfNotes));
             }
+            if (chance(1, 3))
+                c.notes = cardsteps::raiseFirstLetter(notesWithLines(c));
             const int entries = static_cast<int>(below(5));
             const int chosen = entries > 0 ? static_cast<int>(below(static_cast<unsigned>(entries))) : -1;
             std::set<std::string> taken;
@@ -203,6 +205,63 @@ private:
         return text;
     }
 
+    // A word without the marks that separate an address line's parts or end a line.
+    std::string word(std::size_t width)
+    {
+        std::string text;
+        const std::size_t length = 1 + below(static_cast<unsigned>(width));
+        while (characterCount(text) < length) {
+            std::string c = character(false);
+            if (c == ";" || c == " ")
+                c = "_";
+            text += c;
+        }
+        return text;
+    }
+
+    // Notes that hold what the import keeps of values with no field of their own, in the
+    // order it writes them (the whole name, the name's prefix and suffix, the further
+    // values in file order, addresses too long for an entry last), then some text.
+    std::string notesWithLines(const CardRow& c)
+    {
+        std::vector<std::string> lines;
+        if (chance(1, 3))
+            lines.push_back("Name: Dr. " + word(20) + " " + word(20));
+        if (chance(1, 3))
+            lines.push_back("Name prefix: " + word(8));
+        if (chance(1, 3))
+            lines.push_back("Name suffix: " + word(8));
+        const int further = static_cast<int>(below(4));
+        for (int i = 0; i < further; ++i) {
+            switch (below(7)) {
+            case 0: lines.push_back("Nickname: " + word(20)); break;
+            case 1: lines.push_back("URL: https://" + word(30) + ".example/" + word(10)); break;
+            case 2: lines.push_back("Birthday: 19" + std::to_string(10 + below(90)) + "-0" + std::to_string(1 + below(9)) + "-1" + std::to_string(below(10))); break;
+            case 3: if (!c.company.empty()) lines.push_back("Company: " + word(40)); break;
+            case 4: if (!c.title.empty()) lines.push_back("Title: " + word(40)); break;
+            case 5:
+                if (!c.address.empty() || !c.city.empty() || !c.province.empty() || !c.postalCode.empty() || !c.country.empty())
+                    lines.push_back(std::string("Address") + pick({"", " (Work)", " (Home)", " (Holiday house)"}) + ": "
+                                    + word(20) + "; " + word(10) + "; ; " + word(6));
+                break;
+            default: lines.push_back("IMPP: xmpp:" + word(10) + "@chat.rather-long-host.example.org"); break;
+            }
+        }
+        if (chance(1, 2))
+            lines.push_back(std::string(pick({"E-mail", "Tel", "Fax", "Other"})) + pick({"", " (Work)", " (Grandmother)"}) + ": "
+                            + word(10) + "." + word(10) + "@a-rather-long-domain.example");
+        std::string notes;
+        for (const auto& line : lines)
+            notes += (notes.empty() ? "" : "\n") + line;
+        const std::size_t used = characterCount(notes) + (notes.empty() ? 0 : 1);
+        const std::size_t width = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfNotes));
+        if (used < width && chance(1, 2))
+            notes = value(width - used, true) + (notes.empty() ? "" : "\n") + notes;
+        while (characterCount(notes) > width)   // the lines alone may be too many
+            notes.erase(notes.rfind('\n'));
+        return notes;
+    }
+
     std::string number()
     {
         const std::string prefix = pick({"", "", "", "tel:", "TEL:", "sip:", "mailto:", "+49 ", "'", "="});
@@ -241,7 +300,9 @@ TEST(ExportImport, GeneratedCardsComeBackFieldForFieldInEveryFormat)
         EXPECT_EQ(imported.imported, 400);
         std::istringstream reportLines(report);
         for (std::string line; std::getline(reportLines, line);)
-            EXPECT_NE(line.find("no telephone number or e-mail address"), std::string::npos) << line;
+            EXPECT_TRUE(line.find("no telephone number or e-mail address") != std::string::npos
+                        || line.find("is longer than 25 characters: it is kept whole in Notes") != std::string::npos)
+                << line;
         const std::vector<CardRow> want = source.cards(), got = target.cards();
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < want.size(); ++i) {
@@ -272,9 +333,38 @@ TEST(ExportImport, ImportedCardsFollowTheLastCardAndPassTheTablesCheck)
     EXPECT_NE(out.find("Imported 2 cards with 2 telephone entries"), std::string::npos) << out;
     EXPECT_EQ(dir.cardsText(), "7 Existing  | 8 John Doe | 9 ACME ");
     EXPECT_EQ(dir.telsText(), "1/8 555 v Cell Y | 1/9 info@acme.example e  Y");
-    EXPECT_EQ(runTool("check '" + dir.cardsPath + "'", &out), 1) << out;   // only the old card, with no entry
-    EXPECT_NE(out.find("card 7: no telephone entries"), std::string::npos) << out;
-    EXPECT_EQ(out.find("card 8"), std::string::npos) << out;
+    EXPECT_EQ(runTool("check '" + dir.cardsPath + "'", &out), 0) << out;
+}
+
+// A Shift_JIS file without a header row: the encoding is detected, or given, and the
+// columns are the user's.
+TEST(ExportImport, EncodingAndColumnsCanBeGivenForAFileThatDoesNotSay)
+{
+    TableDir dir;
+    const std::string file = dir.dir + "/in.csv";
+    // 山田,太郎,03-1234 and 佐藤,花子,06-9876 in Shift_JIS.
+    std::ofstream(file) << "\x8E\x52\x93\x63,\x91\xBE\x98\x59,03-1234\r\n\x8D\xB2\x93\xA1,\x89\xD4\x8E\x71,06-9876\r\n";
+    std::string out;
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "' --encoding Shift_JIS --columns surname,first,tel", &out), 0)
+        << out;
+    EXPECT_NE(out.find(file + ": the file was read as Shift_JIS"), std::string::npos) << out;
+    EXPECT_EQ(dir.cardsText(), "1 太郎 山田 | 2 花子 佐藤");
+    EXPECT_EQ(dir.telsText(), "1/1 03-1234 v  Y | 1/2 06-9876 v  Y");
+
+    const struct {
+        const char* options;
+        const char* message;
+    } bad[] = {
+        {"--encoding NO-SUCH-SET", "import: the encoding 'NO-SUCH-SET' is not known"},
+        {"--columns first,colour", "import: --columns: column 2: \"colour\" is not a field a column can give"},
+        {"--columns", "import: --columns needs a value"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "' " + b.options, &out), 2);
+        EXPECT_NE(out.find(b.message), std::string::npos) << out;
+    }
+    EXPECT_EQ(runTool("import --help", &out), 0);
+    EXPECT_NE(out.find("workemail"), std::string::npos) << out;
 }
 
 // Drawing numbers is shared with every user: while another user holds the last card the

@@ -1,6 +1,8 @@
 // ringlore-tables: makes, fills and checks Ringlore's tables, imports cards into them and
 // exports them. Argument handling only;
 // the work is done by the library functions of tools/tables.
+#include "exchange/columnmap.h"
+#include "exchange/encodingchoice.h"
 #include "store/cards/tablepath.h"
 #include "tools/tables/check.h"
 #include "tools/tables/create.h"
@@ -72,19 +74,20 @@ const char* const checkHelp =
     "Reports the rows of the cards table at PATH and of TEL.DB beside it that break the\n"
     "tables' rules: telephone entries of no card in PATH (TEL.DB is shared by every\n"
     "cards table of its directory, so entries of another cards table there show up too),\n"
-    "cards with no or several default entries, and cards whose Tel field is not the\n"
-    "number of their default entry. Says too when TEL.DB lacks its index by card (see\n"
-    "'index'). Changes nothing.\n"
+    "cards with entries but no default or several, cards whose Tel field is not the\n"
+    "number of their default entry, and cards with a Tel but no entries. A card with\n"
+    "no entries and an empty Tel is a contact kept without a number, and is accepted.\n"
+    "Says too when TEL.DB lacks its index by card (see 'index'). Changes nothing.\n"
     "Exit status: 0 no problems, 1 problems found or the tables could not be read,\n"
     "2 wrong usage.\n";
 
 const char* const importHelp =
-    "Usage: ringlore-tables import PATH FILE... [--dry-run]\n"
+    "Usage: ringlore-tables import PATH FILE... [--dry-run] [--encoding NAME] [--columns MAP]\n"
     "Adds the cards of each FILE to the cards table at PATH, with their telephone\n"
     "numbers and e-mail addresses in TEL.DB beside it. A FILE is a vCard file (versions\n"
     "2.1, 3.0 and 4.0, one or many cards, any character set they declare) or a CSV file\n"
     "with a header row (Ringlore's own, or the address-book exports of the common mail\n"
-    "programs; comma or semicolon; UTF-8, else windows-1252); '-' reads standard input.\n"
+    "programs; comma, semicolon or tab); '-' reads standard input.\n"
     "A FILE must be a regular file of at most 512 MiB: a pipe or a device is refused (give\n"
     "'-' and send it to standard input), and a file another program writes to while it\n"
     "is read stops the import before any of its cards is written.\n"
@@ -98,9 +101,24 @@ const char* const importHelp =
     "import stops part way (the tables cannot be written, another user holds the last\n"
     "card, Ctrl-C or SIGTERM), the batches written stay, and it says which cards of each\n"
     "FILE went in, under which card numbers, and which did not.\n"
-    "Nothing is left out unsaid: a value longer than its field is cut and reported with\n"
-    "its card, and a card that cannot be read is reported with its line; the others are\n"
-    "imported. --dry-run reads the files and reports, and writes nothing.\n"
+    "Nothing is left out unsaid: what has no field of its own goes into Notes as a\n"
+    "labelled line (\"URL: ...\", \"Address (Work): ...\"), which export writes back as its\n"
+    "property; a number or address too long for an entry goes there whole; another value\n"
+    "longer than its field is cut and reported with its card; a line or card that cannot\n"
+    "be read is reported with its line number. A contact with no number or address keeps\n"
+    "its card. --dry-run reads the files and reports, and writes nothing.\n"
+    "A file without a byte-order mark is read as UTF-8 when it is; else its encoding\n"
+    "(Shift_JIS, GB18030, Big5, EUC-KR, windows-1250 to 1258, ...) is detected, and the\n"
+    "report says which was taken. --encoding NAME reads such files in NAME instead (any\n"
+    "name iconv knows, e.g. Shift_JIS, GB18030, ISO-8859-2); a vCard value's own CHARSET\n"
+    "still rules that value.\n"
+    "--columns MAP says which column of a CSV file is which, for a file without a header\n"
+    "row or with names not known: one name per column, in order, comma-separated, an\n"
+    "empty one for a column to pass over (e.g. --columns first,surname,,email,tel). A first\n"
+    "row whose number and address columns hold no digit and no '@' is taken for a header\n"
+    "row and passed over. The names:\n";
+
+const char* const importExitHelp =
     "Exit status: 0 every card imported, 1 a card or file could not be imported or the\n"
     "tables could not be written (nothing was), 2 wrong usage, 3 stopped part way.\n";
 
@@ -339,15 +357,30 @@ private:
 int runImport(const Arguments& a)
 {
     if (a.help) {
-        std::cout << importHelp;
+        std::cout << importHelp << exchange::columnMapHelp << importExitHelp;
         return exitOk;
     }
+    const std::string help = std::string(importHelp) + exchange::columnMapHelp + importExitHelp;
     bool dryRun = false;
+    exchange::ReadOptions options;
     for (const Option& option : a.options) {
-        if (option.name == "--dry-run")
+        if (option.missingValue)
+            return usage("import: " + option.name + " needs a value", help.c_str());
+        if (option.name == "--dry-run") {
             dryRun = true;
-        else
-            return usage("import: unknown option " + option.name, importHelp);
+        } else if (option.name == "--encoding") {
+            if (!exchange::isKnownEncoding(option.value))
+                return usage("import: the encoding '" + option.value + "' is not known", help.c_str());
+            options.encoding = option.value;
+        } else if (option.name == "--columns") {
+            exchange::ColumnMap map;
+            std::string why;
+            if (!exchange::parseColumnMap(option.value, map, why))
+                return usage("import: --columns: " + why, help.c_str());
+            options.columns = std::move(map);
+        } else {
+            return usage("import: unknown option " + option.name, help.c_str());
+        }
     }
     if (a.operands.size() < 2)
         return usage("import takes a PATH and at least one FILE", importHelp);
@@ -360,7 +393,7 @@ int runImport(const Arguments& a)
     {
         const StopOnSignal stop;
         rc = importFiles(path, files, dryRun, std::cout, summary, error,
-                         [](std::int64_t, std::int64_t) { return stopSignal == 0; });
+                         [](std::int64_t, std::int64_t) { return stopSignal == 0; }, options);
     }
     if (summary.cancelled) {
         error = std::string(stopSignal == SIGINT ? "interrupted (Ctrl-C)" : "stopped by SIGTERM");
@@ -470,7 +503,7 @@ int run(int argc, char** argv)
     if (command == "check")
         return runCheck(split(argc, argv));
     if (command == "import")
-        return runImport(split(argc, argv));
+        return runImport(split(argc, argv, {"--encoding", "--columns"}));
     if (command == "export")
         return runExport(split(argc, argv, {"--format", "--output"}));
     if (command == "index")
