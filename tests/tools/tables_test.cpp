@@ -181,7 +181,8 @@ TEST(CheckTables, FindsEveryKindOfBrokenRowAndChangesNothing)
     TableDir dir;
     const std::string cards = "INSERT INTO CARDS (CardNo, FirstName, Tel) VALUES "
                               "(1, 'Good', '555-1'), (2, 'NoEntries', '555-2'), (3, 'NoDefault', '555-3'), "
-                              "(4, 'TwoDefaults', '555-4'), (5, 'Differs', '555-5'), (6, 'Raised', 'Anna@x.ex');";
+                              "(4, 'TwoDefaults', '555-4'), (5, 'Differs', '555-5'), (6, 'Raised', 'Anna@x.ex'), "
+                              "(7, 'KeptWithoutNumber', NULL), (8, 'KeptWithoutNumber', '');";
     const std::string tels = "INSERT INTO TEL VALUES (1, 1, '555-1', 'v', NULL, 'Y'), (1, 3, '555-3', 'v', NULL, 'N'), "
                              "(1, 4, '555-4', 'v', NULL, 'Y'), (2, 4, '555-44', 'v', NULL, 'Y'), "
                              "(1, 5, '555-6', 'v', NULL, 'Y'), (1, 6, 'anna@x.ex', 'e', NULL, 'Y'), "
@@ -193,11 +194,11 @@ TEST(CheckTables, FindsEveryKindOfBrokenRowAndChangesNothing)
     CheckReport report;
     std::string error;
     ASSERT_EQ(checkTables(dir.cardsPath, report, error), stOk) << error;
-    EXPECT_EQ(report.cards, 6);
+    EXPECT_EQ(report.cards, 8);
     EXPECT_EQ(report.entries, 7);
     const std::vector<std::string> expected = {
         dir.telPath + ": entry 1 of card 9: no such card in " + dir.cardsPath,
-        dir.cardsPath + ": card 2: no telephone entries",
+        dir.cardsPath + ": card 2: Tel \"555-2\" but no telephone entries",
         dir.cardsPath + ": card 3: no default entry among its 1 entry",
         dir.cardsPath + ": card 4: 2 default entries",
         dir.cardsPath + ": card 5: Tel \"555-5\" differs from \"555-6\", the number of its default entry 1",

@@ -153,9 +153,12 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
 
     for (std::size_t i = 0; i < facts.numbers.size(); ++i) {
         const std::string card = cardsPath + ": card " + std::to_string(facts.numbers[i]) + ": ";
-        if (facts.entries[i] == 0)
-            report.problems.push_back(card + "no telephone entries");
-        else if (facts.defaults[i] == 0)
+        // A card without entries is a contact kept without a number (imported so, or
+        // its entries deleted); only a Tel that names an entry it does not have is wrong.
+        if (facts.entries[i] == 0) {
+            if (!facts.tel[i].empty())
+                report.problems.push_back(card + "Tel " + quoted(facts.tel[i]) + " but no telephone entries");
+        } else if (facts.defaults[i] == 0)
             report.problems.push_back(card + "no default entry among its " + std::to_string(facts.entries[i]) +
                                       (facts.entries[i] == 1 ? " entry" : " entries"));
         else if (facts.defaults[i] > 1)
