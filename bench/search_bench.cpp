@@ -1,6 +1,8 @@
-// Letter presses, the find count, the hits list and the telephone directory on sample
-// tables of 100,000 and 1,000,000 cards, each timed beside one SQLite query that gives
-// the same answer on the same file, in the same run. The answers are compared too.
+// Letter presses, the find count, the hits list, the telephone directory, the card
+// dialog's entry read and the delete cascade on sample tables of 1,000, 100,000 and
+// 1,000,000 cards, each timed beside the SQLite query that gives the same answer on the
+// same file, in the same run. The answers are compared too. The card's entries are read
+// through TEL's index by card; the same run without it is printed as well.
 #include "search/findcount.h"
 #include "search/hitscan.h"
 #include "search/hitsdialog.h"
@@ -12,6 +14,7 @@
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
 #include "store/cards/cardentries.h"
+#include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
 #include "store/cards/telno.h"
@@ -62,7 +65,7 @@ class Sql {
 public:
     explicit Sql(const std::string& path)
     {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "cannot open %s\n", path.c_str());
             std::exit(1);
         }
@@ -70,6 +73,8 @@ public:
     ~Sql() { sqlite3_close(db_); }
     Sql(const Sql&) = delete;
     Sql& operator=(const Sql&) = delete;
+
+    sqlite3* db() const { return db_; }
 
     void run(const char* sql, const std::vector<std::string>& texts, const std::vector<long>& numbers,
              const std::function<void(sqlite3_stmt*)>& onRow)
@@ -247,47 +252,90 @@ void benchTables(const std::string& dir, long cards)
         report("hits list dialog fill, 's'", c, b, std::to_string(listed), std::to_string(theirs));
     }
 
-    // The telephone directory of a card in the middle of the table.
-    {
-        const std::int32_t cardNo = static_cast<std::int32_t>(cards / 2);
-        BCursor tel(&database, telFile.c_str(), 0, 0);
-        Sql telSql(telFile);
+    // A card's entries, with TEL's index by card and (in a second pass) without it.
+    const std::int32_t cardNo = static_cast<std::int32_t>(cards / 2);
+    Sql telSql(telFile);
+    for (bool indexed : {true, false}) {
+        if (!indexed) {
+            if (cards > 100000)
+                break;   // the whole-table walk at a million cards: seconds per read
+            telSql.run("DROP INDEX TEL_ByCard", {}, {}, [](sqlite3_stmt*) {});
+            std::printf(" without TEL's index by card:\n");
+        }
+        BEngine telEngine(bEngineShared);
+        BDatabase telDb(&telEngine);
+        const int runs = indexed ? 50 : fullRuns;
         std::string ours, theirs;
-        const double a = bestMs(fullRuns, [&] {
-            ours.clear();
-            quietCheck(tel.gotoBegin());
-            std::vector<std::string> lines;
-            (void)readCardEntries(
-                tel, cardNo, [&](const TTelNo& e) { lines.push_back(FormatEntry(e)); }, quietCheck,
-                EmptyTable::isError);
-            ours = std::to_string(lines.size());
-        });
-        const double b = bestMs(fullRuns, [&] {
+        const char* floorSql = "SELECT EntryNo, CardNo, Number, Kind, Description, IsDefault FROM TEL "
+                               "WHERE CardNo = ? ORDER BY EntryNo";
+        const double b = bestMs(runs, [&] {
             long n = 0;
-            telSql.run("SELECT * FROM TEL WHERE CardNo = ?", {}, {cardNo}, [&](sqlite3_stmt*) { ++n; });
+            telSql.run(floorSql, {}, {cardNo}, [&](sqlite3_stmt*) { ++n; });
             theirs = std::to_string(n);
         });
-        report("telephone directory walk", a, b, ours, theirs);
-        // What the store's walk alone costs: every row stepped to and read.
-        long rows = 0, sqlRows = 0;
-        const double f = bestMs(fullRuns, [&] {
-            rows = 0;
-            quietCheck(tel.gotoBegin());
-            while (tel.gotoNext() == stOk && tel.getRecord() == stOk)
-                ++rows;
-        });
-        const double g = bestMs(fullRuns, [&] {
-            telSql.run("SELECT count(*) FROM TEL", {}, {}, [&](sqlite3_stmt* st) { sqlRows = sqlite3_column_int(st, 0); });
-        });
-        report("  (store walk of TEL alone)", f, g, std::to_string(rows), std::to_string(sqlRows));
-        quietCheck(tel.close());
+        {
+            BCursor tel(&telDb, telFile.c_str(), 0, 0);
+            const double a = bestMs(runs, [&] {
+                quietCheck(tel.gotoBegin());
+                std::vector<std::string> lines;
+                (void)readCardEntries(
+                    tel, cardNo, [&](const TTelNo& e) { lines.push_back(FormatEntry(e)); }, quietCheck,
+                    EmptyTable::isError);
+                ours = std::to_string(lines.size());
+            });
+            report("a card's entries (open cursor)", a, b, ours, theirs);
+        }
         std::string listed;
-        const double c = bestMs(fullRuns, [&] {
-            TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &engine, &database, telFile, cardNo);
+        const double c = bestMs(runs, [&] {
+            TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &telEngine, &telDb, telFile, cardNo);
             dialog.execute();
             listed = std::to_string(dialog.listBox(TTelBookDialog::idList)->count());
         });
         report("telephone directory dialog fill", c, b, listed, theirs);
+        std::string read;
+        const double d = bestMs(runs, [&] {
+            TelEntries entries;
+            (void)cardsteps::readEntries(telDb, telFile, cardNo, entries, quietCheck);
+            read = std::to_string(entries.size());
+        });
+        report("card dialog's entry read", d, b, read, theirs);
+
+        // The delete cascade on cards of three entries each: ours on some, the floor on
+        // others. The cascade deletes row by row, each in a transaction of its own; the
+        // floor does the same by the indexed query, and one DELETE of them all is shown
+        // too.
+        std::vector<long> victims;
+        telSql.run("SELECT CardNo FROM TEL GROUP BY CardNo HAVING count(*) = 3 LIMIT 60", {}, {},
+                   [&](sqlite3_stmt* st) { victims.push_back(sqlite3_column_int(st, 0)); });
+        if (victims.size() < 60 || (!indexed && cards > 1000)) {
+            if (victims.size() < 60)
+                std::printf("  (too few cards of three entries for the delete cascade)\n");
+            continue;
+        }
+        std::size_t next = 0;
+        long deleted = 0, floorDeleted = 0;
+        const int cascades = 20;
+        const double e = bestMs(cascades, [&] {
+            BCursor tel(&telDb, telFile.c_str(), 0, 0);
+            (void)readCardEntries(
+                tel, static_cast<std::int32_t>(victims[next++]),
+                [&](const TTelNo&) { deleted += tel.deleteRec() == stOk; }, quietCheck, EmptyTable::isEnd);
+        });
+        const double f = bestMs(cascades, [&] {
+            std::vector<std::pair<long, long>> keys;
+            telSql.run("SELECT EntryNo, CardNo FROM TEL WHERE CardNo = ? ORDER BY EntryNo", {}, {victims[next++]},
+                       [&](sqlite3_stmt* st) { keys.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)); });
+            for (auto [entry, card] : keys)
+                telSql.run("DELETE FROM TEL WHERE EntryNo = ? AND CardNo = ?", {}, {entry, card},
+                           [](sqlite3_stmt*) {});
+            floorDeleted += static_cast<long>(keys.size());
+        });
+        const double g = bestMs(cascades, [&] {
+            telSql.run("DELETE FROM TEL WHERE CardNo = ?", {}, {victims[next++]}, [](sqlite3_stmt*) {});
+        });
+        report("delete cascade, 3 entries", e, f, std::to_string(deleted / cascades),
+               std::to_string(floorDeleted / cascades));
+        report("  (against one DELETE of them all)", e, g, "-", "-");
     }
 }
 
@@ -305,7 +353,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atol(argv[i]));
     if (sizes.empty())
-        sizes = {100000, 1000000};
+        sizes = {1000, 100000, 1000000};
     std::string tmpl = (fs::temp_directory_path() / "ringlore-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         return 1;

@@ -136,8 +136,9 @@ long entriesBySql(sqlite3* db, const std::vector<std::int32_t>& cards)
 }
 
 // Another user at work, hard: rewrites one entry after another of TEL.DB (or the cards
-// of CARDS.DB), each in a transaction of its own, a thousand a second, until killed.
-pid_t startWriter(const std::string& path, bool tel, long cards)
+// of CARDS.DB), each in a transaction of its own, pausing pauseUs between them, until
+// killed.
+pid_t startWriter(const std::string& path, bool tel, long cards, int pauseUs)
 {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -159,7 +160,7 @@ pid_t startWriter(const std::string& path, bool tel, long cards)
         sqlite3_bind_int(st, 2, pick(rng));
         sqlite3_step(st);
         sqlite3_reset(st);
-        usleep(1000);
+        usleep(static_cast<useconds_t>(pauseUs));
     }
 }
 
@@ -257,23 +258,24 @@ int runSize(const std::string& dir, long cards)
     }
 
     // While another process writes: TEL.DB (the cards cursor's tick sees no change), then
-    // CARDS.DB itself.
-    for (bool telWriter : {true, false}) {
-        const pid_t writer = startWriter(telWriter ? telPath : cardsPath, telWriter, cards);
+    // CARDS.DB itself, 50 commits a second, then as fast as it can with 1 ms pauses
+    // (readers then wait for the writer's locks: the floor of rollback-journal mode).
+    for (auto [telWriter, pauseUs] : {std::pair{true, 1000}, {false, 20000}, {false, 1000}}) {
+        const pid_t writer = startWriter(telWriter ? telPath : cardsPath, telWriter, cards, pauseUs);
         usleep(200000);
         (void)cur.refresh();
         int changes = 0;
-        const double tick = microsEach(20000, [&](int) { changes += cur.hasChanged(); });
+        const double tick = microsEach(2000, [&](int) { changes += cur.hasChanged(); });
         int searchMisses = 0;
-        const double searchLoaded = microsEach(20000, [&](int i) {
+        const double searchLoaded = microsEach(2000, [&](int i) {
             searchMisses += key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]) != stOk ||
                             cur.searchIndex(&key, searchFirst, 1) != stOk;
         });
         stopWriter(writer);
-        std::printf("  another process writing %s: hasChanged %6.2f us (goal < 10), searchIndex %6.2f us (goal < "
-                    "20)%s\n",
-                    telWriter ? "TEL.DB  " : "CARDS.DB", tick, searchLoaded, searchMisses ? "  (MISSES)" : "");
-        std::printf("    (%d of the 20000 ticks saw another user's change)\n", changes);
+        std::printf("  another process writing %s every %5d us: hasChanged %6.2f us (goal < 10), searchIndex %7.2f us "
+                    "(goal < 20)%s\n",
+                    telWriter ? "TEL.DB  " : "CARDS.DB", pauseUs, tick, searchLoaded, searchMisses ? "  (MISSES)" : "");
+        std::printf("    (%d of the 2000 ticks saw another user's change)\n", changes);
     }
     struct rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
