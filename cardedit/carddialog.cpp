@@ -134,7 +134,9 @@ void TCardDialog::CmOk()
     const cardsteps::WriteResult result =
         cardsteps::writeCard(*cardsCursor, mode, texts, entries, *database, telPath, check, cardNo);
     switch (result) {
-    case cardsteps::WriteResult::failedBeforeCard:
+    case cardsteps::WriteResult::nothingWritten:
+        // Reported; the tables and the entries' marks are as before this OK, so the
+        // dialog stays open with everything the user typed and a second OK writes it once.
         return;
     case cardsteps::WriteResult::cardWritten:
         cardStored = true;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,24 +43,33 @@ enum class WriteMode { add, edit };
 // What writing a card got done, so that the dialog knows whether a second try may
 // write the card again.
 enum class WriteResult {
-    failedBeforeCard,   // nothing of the card was written
-    cardWritten,        // card row and entries written, but refresh or search failed late
-    done,               // written, cursor on the card (or the search failed: reported)
+    nothingWritten,   // a failure (reported) took the whole card back, or came first
+    cardWritten,      // card row and entries written, but refreshing the cursor failed late
+    done,             // written, cursor on the card (or the search failed: reported)
 };
 
-// Writes a card: in add mode allocates cardNo (stored into cardNo) and inserts the row;
-// in edit mode reads the card under the cursor and updates it. Then writes the entries
-// to the TEL table at telPath, refreshes the cursor and searches it onto the card.
+// Writes a card whole or not at all: in add mode draws cardNo and inserts the row, in
+// edit mode reads the card under the cursor and updates it, and writes the entries to
+// the TEL table at telPath, all in one transaction of db; then refreshes the cursor and
+// searches it onto the card. The first failure is reported and takes everything back:
+// the tables are as before, cardNo and the entries' numbers and marks too, so that a
+// second try writes the card once. cardNo receives the number once it is committed.
 WriteResult writeCard(BCursor& cursor, WriteMode mode, const CardTexts& texts,
                       TelEntries& entries, BDatabase& db, const std::string& telPath,
                       const StatusCheck& check, std::int32_t& cardNo);
 
-// Appends, rewrites and deletes TEL rows by the entries' marks; new entries get the
-// following entry numbers and cardNo. Afterwards an entry that was written is no longer
-// new or changed, and a deleted one whose row went is marked as having none (isNew),
-// so that writing again never duplicates a row.
-void writeEntries(BDatabase& db, const std::string& telPath, std::int32_t cardNo,
+// Appends, rewrites and deletes TEL rows by the entries' marks, in one transaction of
+// db; new entries get the following entry numbers and cardNo. Afterwards an entry that
+// was written is no longer new or changed, and a deleted one whose row went is marked
+// as having none (isNew), so that writing again never duplicates a row. The first
+// failure is reported and takes every row back, with the marks as they were; false then.
+bool writeEntries(BDatabase& db, const std::string& telPath, std::int32_t cardNo,
                   TelEntries& entries, const StatusCheck& check);
+
+// Tests only: the points of writing a card at which a test may act as another user or
+// stop the process. Empty: none.
+enum class WritePoint { cardRow, entryRow, committed };
+void setWriteHook(std::function<void(WritePoint)> hook);
 
 // The card's entries in row order (entry-number order). False when a store failure
 // ended the walk (reported through check).

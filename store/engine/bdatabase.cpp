@@ -22,3 +22,20 @@ BDatabase::BDatabase(BEngine* engine) : engine_(engine)
 }
 
 BDatabase::~BDatabase() = default;
+
+Retcode BDatabase::beginTransaction()
+{
+    return status = session_ ? session_->beginTransaction() : Retcode{stDatabaseNotOpen};
+}
+
+Retcode BDatabase::commitTransaction()
+{
+    return status = session_ ? session_->commitTransaction() : Retcode{stDatabaseNotOpen};
+}
+
+Retcode BDatabase::rollbackTransaction()
+{
+    return status = session_ ? session_->rollbackTransaction() : Retcode{stDatabaseNotOpen};
+}
+
+bool BDatabase::inTransaction() const { return session_ && session_->inTransaction(); }

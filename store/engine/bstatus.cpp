@@ -54,6 +54,9 @@ constexpr StatusText statusTexts[] = {
     {stServerRefused, "The database server refused the connection: check the user, password and database name"},
     {stConnectionLost, "The connection to the database server was lost"},
     {stTableExists, "A table of that name exists already"},
+    {stTransactionOpen, "A transaction is open already; a table cannot be opened inside one"},
+    {stNoTransaction, "No transaction is open"},
+    {stTransactionLost, "A failure ended the transaction; nothing of it was written"},
 };
 
 }  // namespace

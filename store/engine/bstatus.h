@@ -49,6 +49,9 @@ enum StoreStatus : Retcode {
     stServerRefused = 1025,       // the server answered but refused the user, password or database
     stConnectionLost = 1026,      // the connection to the server broke during the session
     stTableExists = 1027,         // a table to be made exists already
+    stTransactionOpen = 1028,     // a transaction is open already, or a table is opened inside one
+    stNoTransaction = 1029,       // commit or rollback with no transaction open
+    stTransactionLost = 1030,     // a failure ended the transaction: nothing of it was written
 };
 
 // The text of a status: its own text, "Internal error no: N" for 200..250,

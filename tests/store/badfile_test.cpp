@@ -305,7 +305,7 @@ TEST(BadFile, StatusTexts)
     EXPECT_EQ(e.getErrorMessage(250), "Internal error no: 250");
     EXPECT_EQ(e.getErrorMessage(251), "Undefined errorcode");
     EXPECT_EQ(e.getErrorMessage(-1), "Undefined errorcode");
-    for (int code = stEngineNotOpen; code <= stFileReplaced; ++code)
+    for (int code = stEngineNotOpen; code <= stTransactionLost; ++code)
         EXPECT_NE(e.getErrorMessage(code), "Undefined errorcode") << code;
     BEngine other(static_cast<BEngineType>(1));
     EXPECT_FALSE(other.isOpen);

@@ -65,11 +65,13 @@ TEST(AllocationWithPeer, ALockNeverReleasedIsReportedOnceAsRecordLocked)
     EXPECT_EQ(peer.lockCard(2), 0);
 }
 
-TEST(AllocationWithPeer, ANumberThePeerTookMeanwhileIsReportedAndASecondTryWritesOneCard)
+// Another process writing TEL between our card row and its entries would take the entry
+// number ours needs. It cannot: it waits for the whole card, then meets the row taken.
+TEST(AllocationWithPeer, AnotherWriterWaitsForTheWholeCard)
 {
     TableDir dir;
     dir.addCards({card(1, "Anna")});
-    Peer peer(dir.cardsPath);
+    Peer peer(dir.telPath);
     Session s;
     BCursor cursor(&s.db, dir.cardsPath.c_str(), 0, 0);
     TelEntries entries;
@@ -81,35 +83,24 @@ TEST(AllocationWithPeer, ANumberThePeerTookMeanwhileIsReportedAndASecondTryWrite
     texts[0] = "Bob";
     texts[3] = "555-1";
 
-    // The peer adds a card with the next number at every step of ours, so whatever number
-    // we draw is taken by the time we insert it.
-    std::vector<int> codes;
-    const StatusCheck racing = [&](int code) {
-        if (code != 0)
-            codes.push_back(code);
-        else
-            EXPECT_EQ(peer.insertCard(dir.cards().back().cardNo + 1, "Peer"), 0);
-        return code == 0;
-    };
-    std::int32_t cardNo = 0;
-    EXPECT_EQ(cardsteps::writeCard(cursor, cardsteps::WriteMode::add, texts, entries, s.db, dir.telPath, racing,
-                                   cardNo),
-              cardsteps::WriteResult::failedBeforeCard);
-    EXPECT_EQ(codes, std::vector<int>{stKeyViolation});
-    EXPECT_EQ(dir.telsText(), "");
-    EXPECT_EQ(entries[0]->isNew, 1);
-
-    // OK again: a fresh number, one card, its entry.
-    const auto before = dir.cards();
+    std::future<std::string> theirs;
+    cardsteps::setWriteHook([&](cardsteps::WritePoint point) {
+        if (point != cardsteps::WritePoint::cardRow)
+            return;
+        theirs = std::async(std::launch::async, [&] { return peer.command("insert 1 2"); });   // entry 1 of card 2
+        EXPECT_EQ(theirs.wait_for(300ms), std::future_status::timeout) << "the peer wrote inside our card";
+    });
     Reports r;
+    std::int32_t cardNo = 0;
     EXPECT_EQ(cardsteps::writeCard(cursor, cardsteps::WriteMode::add, texts, entries, s.db, dir.telPath, r.check(),
                                    cardNo),
               cardsteps::WriteResult::done);
+    cardsteps::setWriteHook(nullptr);
     EXPECT_TRUE(r.codes.empty());
-    EXPECT_EQ(cardNo, before.back().cardNo + 1);
-    EXPECT_EQ(dir.cards().size(), before.size() + 1);
-    EXPECT_EQ(dir.cards().back().firstName, "Bob");
-    EXPECT_EQ(dir.telsText(), "1/" + std::to_string(cardNo) + " 555-1 v  Y");
+    EXPECT_EQ(cardNo, 2);
+    ASSERT_TRUE(theirs.valid());
+    EXPECT_EQ(theirs.get(), std::to_string(stKeyViolation));
+    EXPECT_EQ(dir.telsText(), "1/2 555-1 v  Y");
 }
 
 TEST(AllocationWithPeer, TwoProcessesAddingAtOnceNeverShareANumberAndLoseNoCollision)
@@ -152,8 +143,10 @@ TEST(AllocationWithPeer, TwoProcessesAddingAtOnceNeverShareANumberAndLoseNoColli
     }
     const auto [theirs, refused] = peerSide.get();
 
-    // Every failure of ours was one reported key violation.
-    EXPECT_EQ(r.codes, std::vector<int>(static_cast<std::size_t>(failed), stKeyViolation));
+    // Ours draw their numbers under the write lock: the peer's, drawn without it, may
+    // meet a number of ours taken, never the other way round.
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(r.codes.empty());
     // Every card reported as added is there under its own name; nothing else is.
     const auto cards = dir.cards();
     EXPECT_EQ(cards.size(), 1 + ours.size() + theirs.size());

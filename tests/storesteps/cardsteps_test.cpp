@@ -254,15 +254,22 @@ TEST_F(CardSteps, ASecondWriteAfterAnAddUpdatesTheSameCard)
     EXPECT_EQ(dir.telsText(), "1/1 555-1 v  Y");
 }
 
-TEST_F(CardSteps, AnEntryThatCannotBeStoredIsReportedAndTheOthersStillGoIn)
+TEST_F(CardSteps, AnEntryThatCannotBeStoredTakesTheOthersBackWithIt)
 {
-    TelEntries entries;
+    dir.addTels({tel(1, 1, "555-1", "v", "", "Y")});
+    TelEntries entries = loaded(1);
+    entries[0]->description = "Changed";
+    entries[0]->isChanged = 1;
+    entries.push_back(newEntry("555-2", 'v'));
     entries.push_back(newEntry(std::string(26, '5'), 'v'));   // one character too many
-    entries.push_back(newEntry("555-2", 'v', true));
-    cardsteps::writeEntries(session.db, dir.telPath, 1, entries, reports.check());
+    EXPECT_FALSE(cardsteps::writeEntries(session.db, dir.telPath, 1, entries, reports.check()));
     EXPECT_EQ(reports.codes, std::vector<int>{stTextTooLong});
-    EXPECT_EQ(dir.telsText(), "2/1 555-2 v  Y");
-    EXPECT_EQ(entries[0]->isNew, 1);   // still to be written
+    EXPECT_EQ(dir.telsText(), "1/1 555-1 v  Y");
+    // Still to be written, as before the try.
+    EXPECT_EQ(entries[0]->isChanged, 1);
+    EXPECT_EQ(entries[1]->isNew, 1);
+    EXPECT_EQ(entries[1]->entryNo, 0);
+    EXPECT_EQ(entries[2]->isNew, 1);
 }
 
 TEST_F(CardSteps, LocatingAMissingCardIsReportedAs89)

@@ -4,12 +4,19 @@
 //   add FIRSTNAME -> "status cardNo" | haschanged -> 0/1 | refresh -> status | count -> n
 //   stress BASE MS -> "status n": inserts cards BASE, BASE+1, ... and updates each, for MS
 //   milliseconds or until a status other than 0 (then that status)
+//   addcards NAME COUNT ENTRIES -> "status n": writes COUNT cards as the card dialog does,
+//   each with ENTRIES entries (the first the default); n were written, status is the
+//   first failure met (0: none)
+//   stopafter ROWS -> 0: the next card written stops for good after ROWS rows (its card
+//   row and then its entries), answering "paused", so that a test can kill it there
 // Its first line is "ready STATUS".
 #include "store/engine/bcursor.h"
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
 #include "store/cards/cardsteps.h"
+#include "store/cards/tablepath.h"
+#include "store/cards/telno.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +129,47 @@ int main(int argc, char** argv)
             }
             std::cout << result << " " << n << std::endl;
             continue;
+        } else if (cmd == "addcards") {
+            std::string name;
+            int count = 0, perCard = 0;
+            in >> name >> count >> perCard;
+            int failed = 0;
+            const StatusCheck check = [&failed](int code) {
+                if (code != 0 && failed == 0)
+                    failed = code;
+                return code == 0;
+            };
+            const std::string telPath = telTablePath(argv[1]);
+            int written = 0;
+            for (int i = 0; i < count; ++i) {
+                TelEntries entries;
+                for (int k = 1; k <= perCard; ++k) {
+                    auto e = std::make_unique<TTelNo>();
+                    e->number = name + "-" + std::to_string(i) + "-" + std::to_string(k);
+                    e->isDefault = k == 1 ? 1 : 0;
+                    e->isChanged = 1;
+                    entries.push_back(std::move(e));
+                }
+                cardsteps::CardTexts texts;
+                texts[0] = name;
+                texts[3] = perCard > 0 ? entries[0]->number : std::string();
+                std::int32_t newNo = 0;
+                if (cardsteps::writeCard(cur, cardsteps::WriteMode::add, texts, entries, db, telPath, check, newNo) ==
+                    cardsteps::WriteResult::done)
+                    ++written;
+            }
+            std::cout << failed << " " << written << std::endl;
+            continue;
+        } else if (cmd == "stopafter") {
+            int rows = 0;
+            in >> rows;
+            cardsteps::setWriteHook([rows, seen = 0](cardsteps::WritePoint point) mutable {
+                if (point != cardsteps::WritePoint::committed && ++seen == rows) {
+                    std::cout << "paused" << std::endl;
+                    for (;;)
+                        pause();
+                }
+            });
         } else if (cmd == "haschanged") {
             result = cur.hasChanged();
         } else if (cmd == "refresh") {

@@ -3,6 +3,7 @@
 #include "store/engine/netmount.h"
 #include "store/engine/sqlite/sqlitestatus.h"
 #include "store/engine/sqlite/sqlitetable.h"
+#include "store/engine/sqlite/statement.h"
 
 #include <sqlite3.h>
 
@@ -28,6 +29,8 @@ void setBusyTimeoutMs(int ms) { busyTimeoutMs = ms; }
 
 Session::~Session()
 {
+    if (inTransaction_)
+        (void)rollbackTransaction();
     std::vector<std::shared_ptr<SqliteTable>> live;
     for (auto& [path, weak] : tables_)
         if (auto t = weak.lock())
@@ -118,6 +121,9 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
             it = tables_.erase(it);
         }
     }
+    // ATTACH is refused inside a transaction.
+    if (inTransaction_)
+        return stTransactionOpen;
     // Still the session's to detach when it closes first; no path looks like this key.
     if (!replaced.expired())
         tables_[canonical + '\0' + std::to_string(nextSchema_)] = replaced;
@@ -142,6 +148,105 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
     }
     table = t;
     return stOk;
+}
+
+void Session::detachSchema(const std::string& schemaName)
+{
+    if (!db_)
+        return;
+    if (inTransaction_) {
+        pendingDetach_.push_back(schemaName);
+        return;
+    }
+    Statement detach;
+    // The name is ours ("t" and a number), never the user's.
+    if (detach.prepare(db_, "DETACH DATABASE \"" + schemaName + "\"") == SQLITE_OK)
+        sqlite3_step(detach.get());
+}
+
+Retcode Session::exec(const char* sql)
+{
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return stOk;
+    // The operating system's error behind it: the connection's, or, when a commit failed
+    // writing a table file, that file's own.
+    int systemErrno = sqlite3_system_errno(db_);
+    for (auto it = tables_.begin(); systemErrno == 0 && it != tables_.end(); ++it)
+        if (auto t = it->second.lock(); t && t->attached())
+            sqlite3_file_control(db_, t->schema().c_str(), SQLITE_FCNTL_LAST_ERRNO, &systemErrno);
+    return statusFromSqlite(sqlite3_extended_errcode(db_), systemErrno);
+}
+
+// BEGIN IMMEDIATE reserves every attached file in attach order, so the wait for other
+// writers happens here, once, and never half way through the writes. The program opens
+// CARDS before TEL everywhere, so two sessions never hold one file each while waiting
+// for the other's.
+Retcode Session::beginTransaction()
+{
+    if (!db_)
+        return stDatabaseNotOpen;
+    if (inTransaction_)
+        return stTransactionOpen;
+    if (const Retcode r = exec("BEGIN IMMEDIATE"); r != stOk) {
+        if (!sqlite3_get_autocommit(db_))
+            (void)exec("ROLLBACK");
+        return r;
+    }
+    inTransaction_ = true;
+    return stOk;
+}
+
+Retcode Session::commitTransaction()
+{
+    if (!db_)
+        return stDatabaseNotOpen;
+    if (!inTransaction_)
+        return stNoTransaction;
+    if (sqlite3_get_autocommit(db_)) {
+        endTransaction(true);
+        return stTransactionLost;
+    }
+    const Retcode r = exec("COMMIT");
+    if (r != stOk) {
+        // A commit that failed busy leaves the transaction open: it is all or nothing,
+        // so nothing.
+        if (!sqlite3_get_autocommit(db_))
+            (void)exec("ROLLBACK");
+        endTransaction(true);
+        return r;
+    }
+    endTransaction(false);
+    return stOk;
+}
+
+Retcode Session::rollbackTransaction()
+{
+    if (!db_)
+        return stDatabaseNotOpen;
+    if (!inTransaction_)
+        return stNoTransaction;
+    const Retcode r = sqlite3_get_autocommit(db_) ? Retcode{stOk} : exec("ROLLBACK");
+    endTransaction(true);
+    return r;
+}
+
+void Session::transactionLost()
+{
+    for (auto& [path, weak] : tables_)
+        if (auto t = weak.lock())
+            t->noteRollback();
+}
+
+void Session::endTransaction(bool rolledBack)
+{
+    inTransaction_ = false;
+    if (rolledBack)
+        transactionLost();
+    std::vector<std::string> names;
+    names.swap(pendingDetach_);
+    for (const auto& name : names)
+        detachSchema(name);
 }
 
 }  // namespace store_detail

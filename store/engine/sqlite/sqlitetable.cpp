@@ -73,15 +73,12 @@ sqlite3* SqliteTable::db() const { return session_ ? session_->db() : nullptr; }
 void SqliteTable::detach()
 {
     for (Statement* s : {&dataVersion_, &count_, &fetchRow_, &exists_, &anyRow_, &insert_, &update_, &delete_,
-                         &begin_, &commit_, &rollback_})
+                         &begin_, &commit_, &rollback_, &savepoint_, &release_, &rollbackTo_})
         s->finalize();
     orders_.clear();
     pages_.clear();
-    if (attached_ && db()) {
-        Statement detach;
-        if (detach.prepare(db(), "DETACH DATABASE " + quoted(schema_)) == SQLITE_OK)
-            sqlite3_step(detach.get());
-    }
+    if (attached_ && session_)
+        session_->detachSchema(schema_);
     attached_ = false;
 }
 
@@ -364,6 +361,9 @@ Retcode SqliteTable::prepareStatements()
         {begin_, "BEGIN IMMEDIATE"},
         {commit_, "COMMIT"},
         {rollback_, "ROLLBACK"},
+        {savepoint_, "SAVEPOINT " + quoted(schema_ + "write")},
+        {release_, "RELEASE " + quoted(schema_ + "write")},
+        {rollbackTo_, "ROLLBACK TO " + quoted(schema_ + "write")},
     };
     for (auto& p : all)
         if (Retcode r = prepare(p.s, p.sql); r != stOk)
@@ -818,11 +818,26 @@ Retcode SqliteTable::stepDone(const Statement& s)
 // before TEL in every process, so the order is the same everywhere and two writers
 // cannot hold one file each while waiting for the other's (a program attaching them the
 // other way round could wait out the busy timeout and get stFileBusy).
+//
+// Inside the session's transaction the locks are held already; a write is a savepoint,
+// so that one that fails takes back only itself and never commits the others.
 Retcode SqliteTable::beginWrite()
 {
     if (!attached_)
         return stCursorNotOpen;
-    return stepDone(begin_);
+    inSavepoint_ = session_ && session_->inTransaction();
+    if (!inSavepoint_)
+        return stepDone(begin_);
+    // SQLite ended the transaction after an earlier failure: a write now would be one of
+    // its own, committed at once.
+    if (sqlite3_get_autocommit(db())) {
+        inSavepoint_ = false;
+        return stTransactionLost;
+    }
+    const Retcode r = stepDone(savepoint_);
+    if (r != stOk)
+        inSavepoint_ = false;
+    return r;
 }
 
 Retcode SqliteTable::commit()
@@ -835,6 +850,24 @@ Retcode SqliteTable::commit()
 
 Retcode SqliteTable::endWrite(Retcode r)
 {
+    if (inSavepoint_) {
+        inSavepoint_ = false;
+        if (sqlite3_get_autocommit(db())) {
+            // The failure (disk full, input/output) took the whole transaction with it.
+            session_->transactionLost();
+            return r;
+        }
+        if (r == stOk) {
+            r = stepDone(release_);
+            if (r == stOk) {
+                ++ownWrites_;
+                return r;
+            }
+        }
+        (void)stepDone(rollbackTo_);
+        (void)stepDone(release_);
+        return r;
+    }
     if (r != stOk) {
         rollback();
         return r;

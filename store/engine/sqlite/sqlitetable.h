@@ -41,6 +41,7 @@ public:
     bool replaced() const;
 
     const std::string& path() const { return path_; }
+    const std::string& schema() const { return schema_; }
     std::shared_ptr<const TableInfo> info() const { return info_; }
     const TableInfo& layout() const { return *info_; }
     std::size_t keyCount() const { return info_->keyFields.size(); }
@@ -55,8 +56,10 @@ public:
     bool keyOf(const Values& values, Key& key, int index = 0) const;
     std::uint64_t lockByte(const Key& primaryKey) const;
 
-    // Bumped by every write of this session, through any cursor.
+    // Bumped by every write of this session, through any cursor, and by a rollback of
+    // the session's transaction.
     std::uint64_t ownWrites() const { return ownWrites_; }
+    void noteRollback() { ++ownWrites_; }
     RecordLocks& locks() { return locks_; }
 
     // Changes when another connection commits to the file, not with this session's own
@@ -122,11 +125,12 @@ private:
     void bindValues(sqlite3_stmt* st, const Values& values, int first = 1) const;
     Retcode stepDone(const Statement& s);
     int lastErrno() const;
+    // A write of its own, or a savepoint inside the session's transaction.
     Retcode beginWrite();
     Retcode commit();
     void rollback();
-    // Ends a write begun by beginWrite: commits (and counts it as our own) when r is ok,
-    // rolls back otherwise; returns the write's status.
+    // Ends a write begun by beginWrite: commits or releases it (and counts it as our own)
+    // when r is ok, takes it back otherwise; returns the write's status.
     Retcode endWrite(Retcode r);
     std::string keyList() const;
     std::string keyParams(int first) const;
@@ -148,7 +152,8 @@ private:
     static constexpr long long mmapBytes = 1LL << 30;
 
     Statement dataVersion_, count_, fetchRow_, exists_, anyRow_, insert_, update_, delete_;
-    Statement begin_, commit_, rollback_;
+    Statement begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;
+    bool inSavepoint_ = false;
     std::vector<std::unique_ptr<RowOrder>> orders_;
     std::map<std::pair<int, std::uint64_t>, PageSet> pages_;
 };
