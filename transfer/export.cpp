@@ -4,9 +4,12 @@
 #include "exchange/csvwriter.h"
 #include "exchange/vcardwriter.h"
 #include "store/bulk/bulkread.h"
+#include "store/cards/schema.h"
+#include "store/cards/tablelayout.h"
 #include "store/cards/tablepath.h"
 #include "transfer/fileerror.h"
 #include "transfer/outputfile.h"
+#include "transfer/rowrules.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,17 +31,60 @@ char storedKind(const std::string& kind)
     return k == 'v' || k == 'f' || k == 'e' ? k : 'o';
 }
 
-Retcode readTel(bulkload::BulkReader& reader, std::vector<TelLine>& lines)
+// Mends the text fields from.. of row into texts (one per field) so that they keep the
+// tables' rules; notes what was mended in note ("Surname: ...: cut to 25 characters").
+void mendTexts(schema::Table table, const bulkload::StoredRow& row, unsigned from, std::string* texts, std::string& note)
 {
-    const Retcode rc = reader.readTels([&](const bulkload::TelValues& tel) {
+    const auto& columns = store_detail::layoutOf(table);
+    for (unsigned f = from; f <= columns.size(); ++f) {
+        const bool multiLine = table == schema::Table::cards && f == schema::cfNotes;
+        std::string& text = texts[f - from];
+        for (const rowrules::Fault& fault : rowrules::textFaults(row[f - 1], columns[f - 1].width, multiLine, &text))
+            note += (note.empty() ? "" : "; ") + rowrules::fieldLabel(table, f) + ": " + fault.what + ": " + fault.mend;
+    }
+}
+
+// The key fields of row as numbers; false with a note when one breaks the rules.
+bool keysOf(schema::Table table, const bulkload::StoredRow& row, std::int64_t* keys, std::string& note)
+{
+    const auto& columns = store_detail::layoutOf(table);
+    bool ok = true;
+    for (unsigned f = 1; f <= columns.size() && columns[f - 1].keyPos > 0; ++f) {
+        std::string fault;
+        if (!rowrules::keyValue(row[f - 1], columns[f - 1].bits, keys[f - 1], fault)) {
+            note += (note.empty() ? "" : "; ") + rowrules::fieldLabel(table, f) + ": " + fault;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+Retcode readTel(bulkload::BulkReader& reader, std::vector<TelLine>& lines, ExportSummary& summary,
+                const std::string& telPath)
+{
+    std::string texts[4];
+    const Retcode rc = reader.readTelRows([&](const bulkload::StoredRow& row) {
+        std::int64_t keys[2] = {};
+        std::string note;
+        const std::string name = telPath + ": " + rowrules::entryName(row[0], row[1]) + ": ";
+        if (!keysOf(schema::Table::tel, row, keys, note)) {
+            ++summary.leftOut;
+            summary.notes.push_back(name + "left out: " + note);
+            return true;
+        }
+        mendTexts(schema::Table::tel, row, schema::tfNumber, texts, note);
+        if (!note.empty()) {
+            ++summary.mended;
+            summary.notes.push_back(name + "mended: " + note);
+        }
         TelLine line;
-        line.cardNo = tel.cardNo;
-        line.entryNo = tel.entryNo;
-        line.entry.number = tel.number;
-        line.entry.description = tel.description;
-        line.entry.kind = storedKind(tel.kind);
+        line.entryNo = static_cast<std::int16_t>(keys[0]);
+        line.cardNo = static_cast<std::int32_t>(keys[1]);
+        line.entry.number = std::move(texts[0]);
+        line.entry.description = std::move(texts[2]);
+        line.entry.kind = storedKind(texts[1]);
         line.entry.labelled = true;
-        line.entry.preference = tel.isDefault == "Y" ? 1 : 0;
+        line.entry.preference = texts[3] == "Y" ? 1 : 0;
         lines.push_back(std::move(line));
         return true;
     });
@@ -94,7 +140,7 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
     if (const Retcode rc = reader.begin(cardsPath, telPath); rc != stOk)
         return failed(rc);
     std::vector<TelLine> lines;
-    if (const Retcode rc = readTel(reader, lines); rc != stOk)
+    if (const Retcode rc = readTel(reader, lines, summary, telPath); rc != stOk)
         return failed(rc);
 
     OutputFile output;
@@ -109,17 +155,28 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
     bool writeFailed = false;
     std::size_t nextLine = 0;
     exchange::Contact contact;
-    const Retcode rc = reader.readCards([&](const bulkload::CardValues& card) {
+    const Retcode rc = reader.readCardRows([&](const bulkload::StoredRow& row) {
         if (progress && !progress(summary.cards, 0)) {
             summary.cancelled = true;
             return false;
         }
-        for (std::size_t f = 0; f < exchange::fieldCount; ++f)
-            contact.texts[f] = card.texts[f];
+        std::int64_t cardNo = 0;
+        std::string note;
+        const std::string name = cardsPath + ": " + rowrules::cardName(row[0]) + ": ";
+        if (!keysOf(schema::Table::cards, row, &cardNo, note)) {
+            ++summary.leftOut;
+            summary.notes.push_back(name + "left out: " + note);
+            return true;
+        }
+        mendTexts(schema::Table::cards, row, schema::cfFirstName, contact.texts.data(), note);
+        if (!note.empty()) {
+            ++summary.mended;
+            summary.notes.push_back(name + "mended: " + note);
+        }
         contact.entries.clear();
-        while (nextLine < lines.size() && lines[nextLine].cardNo < card.cardNo)
+        while (nextLine < lines.size() && lines[nextLine].cardNo < cardNo)
             ++nextLine;   // entries of no card of this table
-        for (; nextLine < lines.size() && lines[nextLine].cardNo == card.cardNo; ++nextLine)
+        for (; nextLine < lines.size() && lines[nextLine].cardNo == cardNo; ++nextLine)
             contact.entries.push_back(std::move(lines[nextLine].entry));   // each row serves one card
 
         switch (format) {

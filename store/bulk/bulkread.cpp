@@ -1,10 +1,20 @@
 #include "store/bulk/bulkread.h"
 
+#include "store/cards/tablelayout.h"
 #include "store/engine/sqlite/statement.h"
 
 #include <string>
 
 namespace bulkload {
+
+namespace {
+
+int columnsOf(schema::Table table)
+{
+    return static_cast<int>(store_detail::layoutOf(table).size());
+}
+
+}  // namespace
 
 using store_detail::Statement;
 using store_detail::StatementUse;
@@ -34,7 +44,8 @@ Retcode BulkReader::begin(const std::string& cardsPath, const std::string& telPa
     return stOk;
 }
 
-Retcode BulkReader::readRows(const char* sql, const std::string& path, const std::function<bool(const StatementUse&)>& visit)
+Retcode BulkReader::readRows(const char* sql, int columns, const std::string& path,
+                             const std::function<bool(const StoredRow&)>& visit)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
@@ -42,22 +53,44 @@ Retcode BulkReader::readRows(const char* sql, const std::string& path, const std
     if (const Retcode rc = connection_.prepare(st, sql); rc != stOk)
         return fail(rc, path);
     StatementUse use(st);
+    StoredRow row(static_cast<std::size_t>(columns));
     for (;;) {
-        bool row = false;
-        if (const Retcode rc = use.step(row); rc != stOk)
+        bool more = false;
+        if (const Retcode rc = use.step(more); rc != stOk)
             return fail(rc, path);
-        if (!row || !visit(use))
+        if (!more)
+            return stOk;
+        for (int c = 0; c < columns; ++c) {
+            StoredValue& v = row[static_cast<std::size_t>(c)];
+            v.type = use.typeAt(c);
+            v.number = v.type == StoredValue::Type::integer ? use.intAt(c) : 0;
+            if (v.type == StoredValue::Type::null || v.type == StoredValue::Type::integer)
+                v.bytes.clear();
+            else
+                use.bytesAt(c, v.bytes);
+        }
+        if (!visit(row))
             return stOk;
     }
+}
+
+Retcode BulkReader::readCardRows(const std::function<bool(const StoredRow&)>& visit)
+{
+    return readRows("SELECT * FROM main.CARDS ORDER BY 1", columnsOf(schema::Table::cards), cardsPath_, visit);
+}
+
+Retcode BulkReader::readTelRows(const std::function<bool(const StoredRow&)>& visit)
+{
+    return readRows("SELECT * FROM tel.TEL ORDER BY 1, 2", columnsOf(schema::Table::tel), telPath_, visit);
 }
 
 Retcode BulkReader::readCards(const std::function<bool(const CardValues&)>& visit)
 {
     CardValues card;
-    return readRows("SELECT * FROM main.CARDS ORDER BY 1", cardsPath_, [&](const StatementUse& row) {
-        card.cardNo = static_cast<std::int32_t>(row.intAt(0));
-        for (int i = 0; i < 11; ++i)
-            row.textAt(i + 1, card.texts[static_cast<std::size_t>(i)]);
+    return readCardRows([&](const StoredRow& row) {
+        card.cardNo = static_cast<std::int32_t>(row[0].number);
+        for (std::size_t i = 0; i < card.texts.size(); ++i)
+            card.texts[i] = row[i + 1].bytes;
         return visit(card);
     });
 }
@@ -65,15 +98,39 @@ Retcode BulkReader::readCards(const std::function<bool(const CardValues&)>& visi
 Retcode BulkReader::readTels(const std::function<bool(const TelValues&)>& visit)
 {
     TelValues tel;
-    return readRows("SELECT * FROM tel.TEL ORDER BY 1, 2", telPath_, [&](const StatementUse& row) {
-        tel.entryNo = static_cast<std::int16_t>(row.intAt(0));
-        tel.cardNo = static_cast<std::int32_t>(row.intAt(1));
-        row.textAt(2, tel.number);
-        row.textAt(3, tel.kind);
-        row.textAt(4, tel.description);
-        row.textAt(5, tel.isDefault);
+    return readTelRows([&](const StoredRow& row) {
+        tel.entryNo = static_cast<std::int16_t>(row[0].number);
+        tel.cardNo = static_cast<std::int32_t>(row[1].number);
+        tel.number = row[2].bytes;
+        tel.kind = row[3].bytes;
+        tel.description = row[4].bytes;
+        tel.isDefault = row[5].bytes;
         return visit(tel);
     });
+}
+
+Retcode BulkReader::hasTelCardIndex(bool& found)
+{
+    found = false;
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    Statement st;
+    if (const Retcode rc = connection_.prepare(
+            st, "SELECT group_concat(n, ',') FROM (SELECT upper(x.name) AS n FROM pragma_index_list('TEL', 'tel') AS l, "
+                "pragma_index_xinfo(l.name, 'tel') AS x WHERE l.origin = 'c' AND l.partial = 0 AND "
+                "upper(l.name) = upper(?1) AND x.key = 1 ORDER BY x.seqno)");
+        rc != stOk)
+        return fail(rc, telPath_);
+    StatementUse use(st);
+    use.bindText(1, schema::telCardIndexName);
+    bool row = false;
+    if (const Retcode rc = use.step(row); rc != stOk)
+        return fail(rc, telPath_);
+    std::string columns;
+    if (row)
+        use.textAt(0, columns);
+    found = columns == "CARDNO,ENTRYNO";
+    return stOk;
 }
 
 void BulkReader::end()

@@ -1,16 +1,31 @@
 // Reading every row of a cards table and of the TEL table beside it for the table tool's
-// export: one read transaction over both files, so that the rows seen are one state of
-// the tables (no card without the entries another user wrote with it), and a file that
-// may only be read is read all the same.
+// check and export: one read transaction over both files, so that the rows seen are one
+// state of the tables (no card without the entries another user wrote with it), and a
+// file that may only be read is read all the same. Rows come as the file holds them,
+// whatever the tables' rules say: another program may have written them with the rules
+// switched off.
 #pragma once
 
 #include "store/bulk/bulkload.h"
 #include "store/bulk/tablepair.h"
 #include "store/engine/sqlite/statement.h"
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace bulkload {
+
+struct StoredValue {
+    using Type = store_detail::StatementUse::ColumnType;
+    Type type = Type::null;
+    std::int64_t number = 0;   // an integer's value
+    std::string bytes;         // a text's or a blob's bytes unchecked, a number's in decimal
+};
+
+// The fields of one row in field order (index 0 is field 1).
+using StoredRow = std::vector<StoredValue>;
 
 class BulkReader : public TablePair {
 public:
@@ -19,19 +34,27 @@ public:
     ~BulkReader();
 
     // Opens both existing table files for reading and begins the read transaction.
-    // stFileNotFound, stNotOurTable, stWrongStructure, stFileBusy, ... when a file
-    // cannot be used; failedPath() names it.
+    // stFileNotFound, stNotOurTable, stWrongStructure (fields, types or key not the
+    // table's), stFileBusy, ... when a file cannot be used; failedPath() names it.
     [[nodiscard]] Retcode begin(const std::string& cardsPath, const std::string& telPath);
-    // Every card in card-number order, every TEL row in key order (entry number, then
-    // card number); a blank field reads as "". visit answers false to stop early.
+    // Every CARDS row in key order, every TEL row in key order (entry number, then card
+    // number; keys another program stored as something other than a whole number come
+    // after the others). visit answers false to stop early.
+    [[nodiscard]] Retcode readCardRows(const std::function<bool(const StoredRow&)>& visit);
+    [[nodiscard]] Retcode readTelRows(const std::function<bool(const StoredRow&)>& visit);
+    // Every card and every TEL row as readCardRows and readTelRows give them, the values
+    // taken as they come: a blank field reads as "", a key that is no integer as 0.
     [[nodiscard]] Retcode readCards(const std::function<bool(const CardValues&)>& visit);
     [[nodiscard]] Retcode readTels(const std::function<bool(const TelValues&)>& visit);
+    // Whether TEL has its index by card number then entry number, as the engine's
+    // cursors look for it.
+    [[nodiscard]] Retcode hasTelCardIndex(bool& found);
     void end();
 
 private:
     // Steps the rows of sql, handing each to visit while it answers true.
-    [[nodiscard]] Retcode readRows(const char* sql, const std::string& path,
-                                   const std::function<bool(const store_detail::StatementUse&)>& visit);
+    [[nodiscard]] Retcode readRows(const char* sql, int columns, const std::string& path,
+                     const std::function<bool(const StoredRow&)>& visit);
 
     bool inTransaction_ = false;
 };

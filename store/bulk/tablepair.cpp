@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace bulkload {
 
@@ -14,11 +15,6 @@ namespace {
 
 // Enough cache that a large fill rarely spills pages before its commit.
 constexpr const char* cacheSizeKiB = "-262144";
-
-int columnsOf(schema::Table table)
-{
-    return static_cast<int>(store_detail::layoutOf(table).size());
-}
 
 std::string directoryOf(const std::string& path)
 {
@@ -102,12 +98,12 @@ Retcode TablePair::openFiles(Access access)
 
     // The cards file is read before the other is attached, so that a fault is put down to
     // the right file.
-    if (const Retcode status = checkTable("main", schema::cardsTableName, columnsOf(schema::Table::cards), cardsPath);
+    if (const Retcode status = checkTable("main", schema::Table::cards, cardsPath);
         status != stOk)
         return status;
     if (const Retcode rc = connection_.attach(telPath, "tel", write); rc != stOk)
         return fail(rc, telPath);
-    if (const Retcode status = checkTable("tel", schema::telTableName, columnsOf(schema::Table::tel), telPath);
+    if (const Retcode status = checkTable("tel", schema::Table::tel, telPath);
         status != stOk)
         return status;
 
@@ -130,15 +126,15 @@ Retcode TablePair::openFiles(Access access)
     return stOk;
 }
 
-// The file carries our mark and holds the named table with its number of fields.
-Retcode TablePair::checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path)
+// The file carries our marks and holds the named table with its fields, types and key,
+// as the engine's cursors require.
+Retcode TablePair::checkTable(const char* schemaName, schema::Table table, const std::string& path)
 {
     using store_detail::Statement;
     using store_detail::StatementUse;
-    int mark = 0;
-    {
+    for (const char* pragma : {"application_id", "user_version"}) {
         Statement st;
-        Retcode rc = connection_.prepare(st, std::string("PRAGMA ") + schemaName + ".application_id");
+        Retcode rc = connection_.prepare(st, std::string("PRAGMA ") + schemaName + "." + pragma);
         if (rc != stOk)
             return fail(rc, path);
         StatementUse use(st);
@@ -150,27 +146,38 @@ Retcode TablePair::checkTable(const char* schemaName, const char* tableName, int
             const Retcode status = fail(rc, path);
             return isInternal(status) ? Retcode{stNotOurTable} : status;
         }
-        mark = static_cast<int>(use.intAt(0));
-    }
-    if (mark != schema::applicationId) {
-        failedPath_ = path;
-        return stNotOurTable;
+        const int expected = std::string(pragma) == "application_id" ? schema::applicationId : schema::userVersion;
+        if (use.intAt(0) != expected) {
+            failedPath_ = path;
+            return stNotOurTable;
+        }
     }
 
+    const char* tableName = store_detail::tableNameOf(table);
     Statement st;
-    if (const Retcode rc = connection_.prepare(st, "SELECT count(*) FROM pragma_table_info(?1, ?2)"); rc != stOk)
+    if (const Retcode rc = connection_.prepare(st, "SELECT name, type, pk FROM pragma_table_info(?1, ?2) ORDER BY cid");
+        rc != stOk)
         return fail(rc, path);
     StatementUse use(st);
     use.bindText(1, tableName);
     use.bindText(2, schemaName);
-    bool row = false;
-    if (const Retcode rc = use.step(row); rc != stOk)
-        return fail(rc, path);
-    const int found = row ? static_cast<int>(use.intAt(0)) : 0;
-    if (found != columns) {
+    std::vector<store_detail::DeclaredColumn> columns;
+    for (;;) {
+        bool row = false;
+        if (const Retcode rc = use.step(row); rc != stOk)
+            return fail(rc, path);
+        if (!row)
+            break;
+        store_detail::DeclaredColumn c;
+        use.textAt(0, c.name);
+        use.textAt(1, c.declType);
+        c.keyPos = static_cast<int>(use.intAt(2));
+        columns.push_back(std::move(c));
+    }
+    if (!store_detail::matchesLayout(table, columns)) {
         failedPath_ = path;
-        detail_ = found == 0 ? std::string("no table ") + tableName : std::string("table ") + tableName +
-                                                                      " has " + std::to_string(found) + " fields";
+        detail_ = columns.empty() ? std::string("no table ") + tableName
+                                  : std::string("table ") + tableName + " has not the fields, types or key it should";
         return stWrongStructure;
     }
     return stOk;

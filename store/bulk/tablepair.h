@@ -3,6 +3,7 @@
 // created. The base of the bulk loader and the bulk reader.
 #pragma once
 
+#include "store/cards/schema.h"
 #include "store/engine/bstatus.h"
 #include "store/engine/sqlite/connection.h"
 
@@ -41,7 +42,7 @@ protected:
 
 private:
     [[nodiscard]] Retcode openFiles(Access access);
-    [[nodiscard]] Retcode checkTable(const char* schemaName, const char* tableName, int columns, const std::string& path);
+    [[nodiscard]] Retcode checkTable(const char* schemaName, schema::Table table, const std::string& path);
 };
 
 }  // namespace bulkload

@@ -25,4 +25,28 @@ const char* tableNameOf(schema::Table table)
     return table == schema::Table::cards ? schema::cardsTableName : schema::telTableName;
 }
 
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+bool matchesLayout(schema::Table table, const std::vector<DeclaredColumn>& columns)
+{
+    const auto& expected = layoutOf(table);
+    if (columns.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (upper(columns[i].name) != upper(expected[i].name) || upper(columns[i].declType) != expected[i].declType ||
+            columns[i].keyPos != expected[i].keyPos)
+            return false;
+    return true;
+}
+
 }  // namespace store_detail

@@ -4,6 +4,7 @@
 
 #include "store/cards/schema.h"
 
+#include <string>
 #include <vector>
 
 namespace store_detail {
@@ -18,5 +19,15 @@ struct ColumnSpec {
 
 const std::vector<ColumnSpec>& layoutOf(schema::Table table);
 const char* tableNameOf(schema::Table table);
+
+// A column as a file declares it.
+struct DeclaredColumn {
+    std::string name, declType;
+    int keyPos = 0;
+};
+
+// Whether a file's columns, in order, are exactly table's: names (in any case),
+// declared types and places in the primary key.
+bool matchesLayout(schema::Table table, const std::vector<DeclaredColumn>& columns);
 
 }  // namespace store_detail

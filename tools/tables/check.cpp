@@ -1,26 +1,36 @@
 #include "tools/tables/check.h"
 
-#include "store/engine/bcursor.h"
-#include "store/engine/brecord.h"
-#include "store/engine/tablewalk.h"
+#include "store/bulk/bulkread.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
+#include "store/cards/tablelayout.h"
 #include "store/cards/tablepath.h"
 #include "transfer/fileerror.h"
-#include "transfer/session.h"
+#include "transfer/rowrules.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <tuple>
 
 namespace {
 
+using bulkload::StoredRow;
+using bulkload::StoredValue;
+
 struct CardFacts {
-    std::vector<std::int32_t> numbers;   // ascending, as the cursor meets them
+    std::vector<std::int64_t> numbers;   // the whole-number keys, ascending as read
     std::vector<std::string> tel;        // field 5 of each
     std::vector<std::uint16_t> entries;
     std::vector<std::uint16_t> defaults;
     std::map<std::size_t, std::string> mismatches;
+    // The report's lines about each card in the order read, with the index of its
+    // number when it has a usable one.
+    struct Lines {
+        std::ptrdiff_t index = -1;
+        std::vector<std::string> lines;
+    };
+    std::vector<Lines> cards;
 };
 
 void saturatedIncrement(std::uint16_t& n)
@@ -34,70 +44,73 @@ std::string quoted(const std::string& s)
     return "\"" + s + "\"";
 }
 
-// Steps the cursor over every row and hands each to visit; stOk at the end of the table,
-// an empty one included (a check of empty tables finds nothing wrong), else the first
-// failing status.
-template <typename Visit>
-Retcode walk(BCursor& cursor, Visit visit)
+// What the text fields from..to of row break, one line each under prefix.
+void textProblems(schema::Table table, const StoredRow& row, unsigned from, const std::string& prefix,
+                  std::vector<std::string>& lines)
 {
-    Retcode failed = stOk;
-    const auto check = [&](Retcode rc) {
-        failed = rc;
-        return rc == stOk;
-    };
-    (void)walkRows(cursor, EmptyTable::isEnd, check, [&] {
-        const Retcode got = cursor.getRecord();
-        if (got == stRecordDeleted)
-            return true;   // another user took it away meanwhile
-        return check(got) && check(visit(*cursor.ownRecord));
-    });
-    return failed;
+    const auto& columns = store_detail::layoutOf(table);
+    for (unsigned f = from; f <= columns.size(); ++f) {
+        const bool multiLine = table == schema::Table::cards && f == schema::cfNotes;
+        for (const rowrules::Fault& fault : rowrules::textFaults(row[f - 1], columns[f - 1].width, multiLine))
+            lines.push_back(prefix + rowrules::fieldLabel(table, f) + ": " + fault.what);
+    }
 }
 
-Retcode readCards(BCursor& cards, CardFacts& facts)
+Retcode readCards(bulkload::BulkReader& reader, CardFacts& facts, const std::string& cardsPath)
 {
-    return walk(cards, [&](BRecord& rec) -> Retcode {
-        int blank = 0;
-        std::int32_t cardNo = 0;
-        std::string tel;
-        if (rec.getField(schema::cfCardNo, cardNo, blank) != stOk || rec.getField(schema::cfTel, tel, blank) != stOk)
-            return rec.status;
-        facts.numbers.push_back(cardNo);
-        facts.tel.push_back(std::move(tel));
-        return stOk;
+    return reader.readCardRows([&](const StoredRow& row) {
+        CardFacts::Lines card;
+        const std::string prefix = cardsPath + ": " + rowrules::cardName(row[0]) + ": ";
+        std::int64_t cardNo = 0;
+        std::string fault;
+        if (rowrules::keyValue(row[0], 32, cardNo, fault)) {
+            card.index = static_cast<std::ptrdiff_t>(facts.numbers.size());
+            facts.numbers.push_back(cardNo);
+            facts.tel.push_back(row[schema::cfTel - 1].bytes);
+        } else {
+            card.lines.push_back(prefix + rowrules::fieldLabel(schema::Table::cards, schema::cfCardNo) + ": " + fault);
+        }
+        textProblems(schema::Table::cards, row, schema::cfFirstName, prefix, card.lines);
+        facts.cards.push_back(std::move(card));
+        return true;
     });
 }
 
-Retcode readEntries(BCursor& tels, CardFacts& facts, CheckReport& report, const std::string& cardsPath,
+Retcode readEntries(bulkload::BulkReader& reader, CardFacts& facts, CheckReport& report, const std::string& cardsPath,
                     const std::string& telPath)
 {
-    return walk(tels, [&](BRecord& rec) -> Retcode {
-        int blank = 0;
-        std::int16_t entryNo = 0;
-        std::int32_t cardNo = 0;
-        std::string number, isDefault;
-        if (rec.getField(schema::tfEntryNo, entryNo, blank) != stOk ||
-            rec.getField(schema::tfCardNo, cardNo, blank) != stOk ||
-            rec.getField(schema::tfNumber, number, blank) != stOk ||
-            rec.getField(schema::tfIsDefault, isDefault, blank) != stOk)
-            return rec.status;
+    return reader.readTelRows([&](const StoredRow& row) {
         ++report.entries;
+        const std::string prefix = telPath + ": " + rowrules::entryName(row[0], row[1]) + ": ";
+        std::int64_t entryNo = 0, cardNo = 0;
+        std::string fault;
+        bool keyed = true;
+        for (auto [field, bits, out] : {std::tuple{schema::tfEntryNo, 16, &entryNo}, std::tuple{schema::tfCardNo, 32, &cardNo}})
+            if (!rowrules::keyValue(row[field - 1], bits, *out, fault)) {
+                report.problems.push_back(prefix + rowrules::fieldLabel(schema::Table::tel, field) + ": " + fault);
+                keyed = false;
+            }
+        textProblems(schema::Table::tel, row, schema::tfNumber, prefix, report.problems);
+        if (!keyed)
+            return true;   // belongs to no card that can be told
+
         const auto at = std::lower_bound(facts.numbers.begin(), facts.numbers.end(), cardNo);
         if (at == facts.numbers.end() || *at != cardNo) {
             report.problems.push_back(telPath + ": entry " + std::to_string(entryNo) + " of card " +
                                       std::to_string(cardNo) + ": no such card in " + cardsPath);
-            return stOk;
+            return true;
         }
         const auto i = static_cast<std::size_t>(at - facts.numbers.begin());
         saturatedIncrement(facts.entries[i]);
-        if (isDefault != "Y")
-            return stOk;
+        if (row[schema::tfIsDefault - 1].bytes != "Y")
+            return true;
         saturatedIncrement(facts.defaults[i]);
         // The card dialog stores the first default entry's number, first letter raised.
+        const std::string& number = row[schema::tfNumber - 1].bytes;
         if (facts.defaults[i] == 1 && facts.tel[i] != number && facts.tel[i] != cardsteps::raiseFirstLetter(number))
             facts.mismatches[i] = "Tel " + quoted(facts.tel[i]) + " differs from " + quoted(number) +
                                   ", the number of its default entry " + std::to_string(entryNo);
-        return stOk;
+        return true;
     });
 }
 
@@ -113,58 +126,50 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
         return stBadPath;
     }
 
-    StoreSession session;
-    if (const Retcode rc = session.check(cardsPath, error); rc != stOk)
-        return rc;
+    // One read of both files at one moment, changing nothing: a table that may only be
+    // read is checked all the same, and no card is seen without entries written with it.
+    bulkload::BulkReader reader;
+    const auto failed = [&](Retcode status) {
+        error = fileError(reader.failedPath(), status, reader.detail());
+        return status;
+    };
+    if (const Retcode rc = reader.begin(cardsPath, telPath); rc != stOk)
+        return failed(rc);
 
     CardFacts facts;
-    {
-        BCursor cards(&session.db, cardsPath.c_str(), 0, 0);
-        if (!cards.isOpen) {
-            error = fileError(cardsPath, cards.status);
-            return cards.status;
-        }
-        if (const Retcode rc = readCards(cards, facts); rc != stOk) {
-            error = fileError(cardsPath, rc);
-            return rc;
-        }
-    }
-    report.cards = static_cast<long>(facts.numbers.size());
+    if (const Retcode rc = readCards(reader, facts, cardsPath); rc != stOk)
+        return failed(rc);
+    report.cards = static_cast<long>(facts.cards.size());
     facts.entries.assign(facts.numbers.size(), 0);
     facts.defaults.assign(facts.numbers.size(), 0);
+    if (const Retcode rc = readEntries(reader, facts, report, cardsPath, telPath); rc != stOk)
+        return failed(rc);
+    bool indexed = false;
+    if (const Retcode rc = reader.hasTelCardIndex(indexed); rc != stOk)
+        return failed(rc);
+    if (!indexed)
+        report.advice.push_back(telPath + ": has no index by card, so Ringlore reads all of it for one card's "
+                                          "entries; add it with: ringlore-tables index " + cardsPath);
+    reader.end();
 
-    {
-        BCursor tels(&session.db, telPath.c_str(), 0, 0);
-        if (!tels.isOpen) {
-            error = fileError(telPath, tels.status);
-            return tels.status;
-        }
-        if (const Retcode rc = readEntries(tels, facts, report, cardsPath, telPath); rc != stOk) {
-            error = fileError(telPath, rc);
-            return rc;
-        }
-    }
-    {
-        BCursor byCard(&session.db, telPath.c_str(), 1, 0);
-        if (byCard.status == stNoSuchIndex)
-            report.advice.push_back(telPath + ": has no index by card, so Ringlore reads all of it for one card's "
-                                              "entries; add it with: ringlore-tables index " + cardsPath);
-    }
-
-    for (std::size_t i = 0; i < facts.numbers.size(); ++i) {
-        const std::string card = cardsPath + ": card " + std::to_string(facts.numbers[i]) + ": ";
+    for (const CardFacts::Lines& card : facts.cards) {
+        report.problems.insert(report.problems.end(), card.lines.begin(), card.lines.end());
+        if (card.index < 0)
+            continue;
+        const auto i = static_cast<std::size_t>(card.index);
+        const std::string prefix = cardsPath + ": card " + std::to_string(facts.numbers[i]) + ": ";
         // A card without entries is a contact kept without a number (imported so, or
         // its entries deleted); only a Tel that names an entry it does not have is wrong.
         if (facts.entries[i] == 0) {
             if (!facts.tel[i].empty())
-                report.problems.push_back(card + "Tel " + quoted(facts.tel[i]) + " but no telephone entries");
+                report.problems.push_back(prefix + "Tel " + quoted(facts.tel[i]) + " but no telephone entries");
         } else if (facts.defaults[i] == 0)
-            report.problems.push_back(card + "no default entry among its " + std::to_string(facts.entries[i]) +
+            report.problems.push_back(prefix + "no default entry among its " + std::to_string(facts.entries[i]) +
                                       (facts.entries[i] == 1 ? " entry" : " entries"));
         else if (facts.defaults[i] > 1)
-            report.problems.push_back(card + std::to_string(facts.defaults[i]) + " default entries");
+            report.problems.push_back(prefix + std::to_string(facts.defaults[i]) + " default entries");
         if (const auto m = facts.mismatches.find(i); m != facts.mismatches.end())
-            report.problems.push_back(card + m->second);
+            report.problems.push_back(prefix + m->second);
     }
     return stOk;
 }

@@ -1,6 +1,9 @@
-// Finding rows that break the relationship between a cards table and its TEL table:
-// entries of no card, cards with no or several default entries, and a card's Tel field
-// that is not its default entry's number. Reads only.
+// Finding rows that break the tables' rules: values another program stored with the
+// rules switched off (keys that are no whole number of the field's size, text that is
+// no valid UTF-8, binary data, control characters, text longer than its field), entries
+// of no card, cards with no or several default entries, and a card's Tel field that is
+// not its default entry's number. Reads only, so a table that may only be read is
+// checked too.
 #pragma once
 
 #include "store/engine/bstatus.h"
@@ -11,7 +14,7 @@
 struct CheckReport {
     long cards = 0;
     long entries = 0;
-    std::vector<std::string> problems;   // one line each: TEL rows first, then cards, in key order
+    std::vector<std::string> problems;   // one line each, naming row and field: TEL rows first, then cards, in key order
     // What is not wrong but worth doing (TEL.DB lacks its index by card), one line each.
     std::vector<std::string> advice;
 };

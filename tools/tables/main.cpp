@@ -72,12 +72,16 @@ const char* const fillHelp =
 const char* const checkHelp =
     "Usage: ringlore-tables check PATH\n"
     "Reports the rows of the cards table at PATH and of TEL.DB beside it that break the\n"
-    "tables' rules: telephone entries of no card in PATH (TEL.DB is shared by every\n"
-    "cards table of its directory, so entries of another cards table there show up too),\n"
-    "cards with entries but no default or several, cards whose Tel field is not the\n"
-    "number of their default entry, and cards with a Tel but no entries. A card with\n"
-    "no entries and an empty Tel is a contact kept without a number, and is accepted.\n"
-    "Says too when TEL.DB lacks its index by card (see 'index'). Changes nothing.\n"
+    "tables' rules, naming row and field: values another program stored with the rules\n"
+    "switched off (a key that is no whole number of its field's size, text that is not\n"
+    "valid UTF-8, binary data, NUL and control characters, text longer than its field),\n"
+    "telephone entries of no card in PATH (TEL.DB is shared by every cards table of its\n"
+    "directory, so entries of another cards table there show up too), cards with entries\n"
+    "but no default or several, cards whose Tel field is not the number of their default\n"
+    "entry, and cards with a Tel but no entries. A card with no entries and an empty Tel\n"
+    "is a contact kept without a number, and is accepted. Says too when TEL.DB lacks its\n"
+    "index by card (see 'index'). Only reads, so tables that may only be read are\n"
+    "checked too.\n"
     "Exit status: 0 no problems, 1 problems found or the tables could not be read,\n"
     "2 wrong usage.\n";
 
@@ -135,7 +139,12 @@ const char* const exportHelp =
     "was. A symbolic link, a pipe or a device of that name is written through as the\n"
     "export goes: the file a link points to is emptied first and is left part-written\n"
     "when the export fails; a link to nothing is an error. A directory is refused.\n"
-    "Exit status: 0 written, 1 failed, 2 wrong usage.\n";
+    "Only valid UTF-8 within the fields' widths is written: a row another program stored\n"
+    "against the tables' rules is written mended (bad bytes as U+FFFD, control\n"
+    "characters left out, text cut to its field), and a row whose key is no whole\n"
+    "number of its field's size is left out; each such row is reported.\n"
+    "Exit status: 0 written (rows may be mended), 1 failed or a row left out,\n"
+    "2 wrong usage.\n";
 
 const char* const indexHelp =
     "Usage: ringlore-tables index PATH\n"
@@ -458,10 +467,17 @@ int runExport(const Arguments& a)
     std::string error;
     if (exportTables(operands[0], format, output, summary, error) != stOk)
         return failure(error);
+    for (const auto& note : summary.notes)
+        std::cerr << note << "\n";
     std::cerr << "Exported " << summary.cards << (summary.cards == 1 ? " card" : " cards") << " with "
               << summary.entries << (summary.entries == 1 ? " telephone entry" : " telephone entries") << " to "
-              << (output.empty() ? std::string("standard output") : output) << "\n";
-    return exitOk;
+              << (output.empty() ? std::string("standard output") : output);
+    if (summary.mended > 0)
+        std::cerr << "; " << summary.mended << (summary.mended == 1 ? " row" : " rows") << " mended";
+    if (summary.leftOut > 0)
+        std::cerr << "; " << summary.leftOut << (summary.leftOut == 1 ? " row" : " rows") << " left out";
+    std::cerr << "\n";
+    return summary.leftOut == 0 ? exitOk : exitFailure;
 }
 
 int runIndex(const Arguments& a)

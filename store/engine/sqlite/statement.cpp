@@ -63,4 +63,22 @@ void StatementUse::textAt(int column, std::string& out) const
         out.clear();
 }
 
+StatementUse::ColumnType StatementUse::typeAt(int column) const
+{
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return ColumnType::integer;
+    case SQLITE_FLOAT: return ColumnType::real;
+    case SQLITE_TEXT: return ColumnType::text;
+    case SQLITE_BLOB: return ColumnType::blob;
+    default: return ColumnType::null;
+    }
+}
+
+void StatementUse::bytesAt(int column, std::string& out) const
+{
+    // The blob form hands over the stored bytes unconverted, and a number in decimal.
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    out.assign(bytes ? bytes : "", bytes ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)) : 0);
+}
+
 }  // namespace store_detail

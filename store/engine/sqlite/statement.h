@@ -50,6 +50,11 @@ public:
     std::int64_t intAt(int column) const;
     // A NULL reads as "".
     void textAt(int column, std::string& out) const;
+    // The type of the value as stored, whatever the column declares; and its bytes as
+    // stored (a blob's own, a text's without any check, a number's in decimal).
+    enum class ColumnType { null, integer, real, text, blob };
+    ColumnType typeAt(int column) const;
+    void bytesAt(int column, std::string& out) const;
 
 private:
     sqlite3_stmt* stmt_;
