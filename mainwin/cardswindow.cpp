@@ -71,6 +71,7 @@ bool TCardsWindow::setUpCardFile()
         return false;
     }
     enableStoreCommands(true);
+    checkTelTable();
     byFirstName->check();
     lastLetter = 'A';
     lastField = 1;
@@ -104,6 +105,16 @@ void TCardsWindow::enableStoreCommands(bool enabled)
         enableControl(id, enabled);
     for (int id : {idAdd, idEdit, idDelete, idFind, idPrev, idNext, idTelBook})
         enableControl(id, enabled);
+}
+
+// The telephone table is opened once here, through the same check as the cards table, so
+// that a missing or damaged TEL.DB is told at start and not first at an Add or Edit. The
+// cards stay on view whatever it says: browsing needs only them, and each command that
+// needs the telephone table reports its own error.
+void TCardsWindow::checkTelTable()
+{
+    BCursor tel(&database, cardFile.telPath().c_str(), 0, 0);
+    CheckError(tel.status);
 }
 
 // The first card in index order, found by a browse-all search from the start.

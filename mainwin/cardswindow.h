@@ -124,6 +124,7 @@ private:
     void bindResponses();
     void showFirstCard();
     void showImportedCards();
+    void checkTelTable();
     // The set-up's part on the store, run again for every card file opened.
     bool setUpCardFile();
     void enableStoreCommands(bool enabled);

@@ -109,6 +109,7 @@ TEST(Program, EveryArgumentBelongsToThePath)
     TableDir tables(false);
     const std::string path = tables.dir + "/A.DB -reverse";
     ASSERT_EQ(schema::createTableFile(path, schema::Table::cards), stOk);
+    ASSERT_EQ(schema::createTableFile(tables.dir + "/TEL.DB", schema::Table::tel), stOk);   // else a box at start
     execSql(path, "INSERT INTO CARDS (CardNo, FirstName, Surname) VALUES (1, 'Whole', 'Path');");
     ChildProcess run({RINGLORE_PROGRAM, tables.dir + "/A.DB", "-reverse"},
                      {"QT_QPA_PLATFORM=offscreen", "RINGLORE_SELFTEST_MS=100", "XDG_RUNTIME_DIR=" + tables.dir,
@@ -199,6 +200,7 @@ TEST(Program, ATableNamedLikeAnOptionIsReachedByItsPath)
     TableDir tables(false);
     const std::string path = tables.dir + "/--help";
     ASSERT_EQ(schema::createTableFile(path, schema::Table::cards), stOk);
+    ASSERT_EQ(schema::createTableFile(tables.dir + "/TEL.DB", schema::Table::tel), stOk);   // else a box at start
     execSql(path, "INSERT INTO CARDS (CardNo, FirstName, Surname) VALUES (1, 'Option', 'Named');");
     ChildProcess run({RINGLORE_PROGRAM, path},
                      {"QT_QPA_PLATFORM=offscreen", "RINGLORE_SELFTEST_MS=100", "XDG_RUNTIME_DIR=" + tables.dir,

@@ -6,6 +6,9 @@
 
 #include <QPlainTextEdit>
 
+#include <cstdio>
+#include <fstream>
+
 namespace {
 
 TEST_F(WindowTest, MissingTableIsReportedOnceAndTheWindowStaysWithoutTimer)
@@ -35,6 +38,38 @@ TEST_F(WindowTest, MissingTableIsReportedOnceAndTheWindowStaysWithoutTimer)
     EXPECT_TRUE(platform.modalRuns.empty());
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_FALSE(timerRunning());
+}
+
+// A telephone table that cannot be opened is told at start, once, with its path; the
+// cards are shown and watched all the same.
+TEST_F(WindowTest, UnusableTelephoneTableIsReportedAtSetUpAndTheCardsStayOnView)
+{
+    tables.addCards({card(1, "Anna", "Smith")});
+    const struct {
+        const char* name;
+        const char* contents;   // nullptr: no file at all
+        Retcode status;
+    } cases[] = {
+        {"missing", nullptr, stFileNotFound},
+        {"garbage", "this is no table file, only text that another program left here", stNotOurTable},
+    };
+    for (const auto& c : cases) {
+        std::remove(tables.telPath.c_str());
+        if (c.contents) {
+            std::ofstream f(tables.telPath, std::ios::binary);
+            for (int i = 0; i < 100; ++i)
+                f << c.contents;
+        }
+        platform.clearRecords();
+        openWindow();
+        ASSERT_EQ(platform.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(platform.boxes[0].text, statusText(c.status) + "\n\n" + tables.telPath) << c.name;
+        EXPECT_EQ(platform.boxes[0].caption, "Engin Error [" + std::to_string(c.status) + "]") << c.name;
+        EXPECT_EQ(text(TCardsWindow::idFirstName), "Anna") << c.name;
+        EXPECT_EQ(text(TCardsWindow::idTotalCards), "1") << c.name;
+        EXPECT_TRUE(timerRunning()) << c.name;
+        window.reset();
+    }
 }
 
 TEST_F(WindowTest, EmptyTableWarnsOnceAndRunsTheTimer)
