@@ -93,7 +93,7 @@ bool TCardsWindow::openCardFile(const CardFile& file, bool isNew)
     // card file as it was, and the error names the file that failed.
     {
         BEngine trialEngine(bEngineShared);
-        BDatabase trialDatabase(&trialEngine);
+        BDatabase trialDatabase(watchWaits(trialEngine));
         BCursor cards(&trialDatabase, file.cardsPath().c_str(), 0, 0);
         BCursor tel(&trialDatabase, file.telPath().c_str(), 0, 0);
         ++reportDepth;
@@ -129,7 +129,7 @@ void TCardsWindow::reopenStore(const CardFile& file)
     std::destroy_at(&engine);
     cardFile = file;
     std::construct_at(&engine, bEngineShared);
-    std::construct_at(&database, &engine);
+    std::construct_at(&database, watchWaits(engine));
     std::construct_at(&letterCursor, &database, cardFile.cardsPath().c_str(), 0, 0);
     std::construct_at(&letterAnchor, &database, cardFile.cardsPath().c_str(), 0, 0);
     std::construct_at(&findCursor, &database, cardFile.cardsPath().c_str(), 0, 0);

@@ -10,7 +10,7 @@ TCardsWindow::TCardsWindow(CardFile file, QWidget* parent, const char* resourceN
     : wk::Dialog(parent, resourceName),
       cardFile(std::move(file)),
       engine(bEngineShared),
-      database(&engine),
+      database(watchWaits(engine)),
       letterCursor(&database, cardFile.cardsPath().c_str(), 0, 0),
       letterAnchor(&database, cardFile.cardsPath().c_str(), 0, 0),
       findCursor(&database, cardFile.cardsPath().c_str(), 0, 0),
@@ -105,6 +105,18 @@ void TCardsWindow::enableStoreCommands(bool enabled)
         enableControl(id, enabled);
     for (int id : {idAdd, idEdit, idDelete, idFind, idPrev, idNext, idTelBook})
         enableControl(id, enabled);
+}
+
+// Before the cursors open (they may wait for a file another program holds), the engine
+// is told to show the user what is being waited for.
+BEngine* TCardsWindow::watchWaits(BEngine& store)
+{
+    store.setBusyObserver([this](const BusyWait& wait) {
+        puttingUpWaitNote = true;
+        wk::waitNote(this, wait.ended ? std::string() : "Waiting for " + wait.path + ", which another program is using");
+        puttingUpWaitNote = false;
+    });
+    return &store;
 }
 
 // The telephone table is opened once here, through the same check as the cards table, so

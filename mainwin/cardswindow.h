@@ -88,6 +88,10 @@ public:
     TSearchSpec searchSpec;
     // The one holder of the open card file's paths; the cursors below stand on it.
     CardFile cardFile;
+    // Set while a note of a wait for a file goes up (the store is inside a call then):
+    // a tick arriving meanwhile waits for the next. Made before the store objects, which
+    // may wait as they open.
+    bool puttingUpWaitNote = false;
     BEngine engine;
     BDatabase database;
     BCursor letterCursor;
@@ -125,6 +129,7 @@ private:
     void showFirstCard();
     void showImportedCards();
     void checkTelTable();
+    BEngine* watchWaits(BEngine& store);
     // The set-up's part on the store, run again for every card file opened.
     bool setUpCardFile();
     void enableStoreCommands(bool enabled);

@@ -3,11 +3,12 @@
 
 void TCardsWindow::RefreshTick()
 {
-    // A tick inside an error box's message loop (or inside another tick) would move the
+    // A tick inside an error box's message loop (or inside another tick, or inside a
+    // store call that waits for a file while its note goes up) would move the
     // cursors under the command that waits for the box, and a lasting failure would pile
     // up one box a second. Such a tick is dropped; the change is still there to be seen
     // by the next one.
-    if (reportDepth > 0 || inTick)
+    if (reportDepth > 0 || inTick || puttingUpWaitNote)
         return;
     if (!letterCursor.hasChanged())
         return;

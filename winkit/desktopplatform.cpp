@@ -2,6 +2,7 @@
 
 #include "winkit/dialog.h"
 #include "winkit/helpviewer.h"
+#include "winkit/waitnote.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -112,6 +113,15 @@ std::string DesktopPlatform::saveFileName(QWidget* owner, const std::string& cap
     return QFileDialog::getSaveFileName(owner ? owner->window() : nullptr, QString::fromStdString(caption),
                                         QString::fromStdString(directory), QString::fromStdString(filter))
         .toStdString();
+}
+
+void DesktopPlatform::waitNote(QWidget* owner, const std::string& text)
+{
+    static WaitNote* note = nullptr;
+    delete note;
+    note = nullptr;
+    if (!text.empty())
+        note = new WaitNote(owner, QString::fromStdString(text));
 }
 
 }  // namespace wk

@@ -1,5 +1,6 @@
 // The platform of a person at the desktop: real message boxes, the system beep, the
-// keyboard's state, the help viewer and modal runs with their own event loop.
+// keyboard's state, the help viewer, modal runs with their own event loop and the note
+// shown while the program waits for a file.
 #pragma once
 
 #include "winkit/platform.h"
@@ -24,6 +25,7 @@ public:
     bool print(QWidget* owner, const std::string& caption, const PrintJob& job) override;
     std::vector<std::string> openFileNames(QWidget* owner, const std::string& caption, const std::string& directory,
                                            const std::string& filter) override;
+    void waitNote(QWidget* owner, const std::string& text) override;
 };
 
 }  // namespace wk

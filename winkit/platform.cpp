@@ -44,5 +44,6 @@ std::vector<std::string> openFileNames(QWidget* owner, const std::string& captio
 {
     return platform().openFileNames(owner, caption, directory, filter);
 }
+void waitNote(QWidget* owner, const std::string& text) { platform().waitNote(owner, text); }
 
 }  // namespace wk

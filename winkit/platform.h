@@ -67,6 +67,9 @@ public:
                                      const std::string& filter) = 0;
     virtual std::string saveFileName(QWidget* owner, const std::string& caption, const std::string& directory,
                                      const std::string& filter) = 0;
+    // Puts up a note beside owner saying what the program is waiting for (text), or takes
+    // it away (text empty). Called while the program waits, so it is drawn at once.
+    virtual void waitNote(QWidget* owner, const std::string& text) = 0;
 };
 
 // The platform in use; the desktop one unless a test installed another.
@@ -88,5 +91,6 @@ std::unique_ptr<Progress> beginProgress(QWidget* owner, const std::string& capti
 bool print(QWidget* owner, const std::string& caption, const PrintJob& job);
 std::vector<std::string> openFileNames(QWidget* owner, const std::string& caption, const std::string& directory,
                                        const std::string& filter);
+void waitNote(QWidget* owner, const std::string& text);
 
 }  // namespace wk

@@ -36,6 +36,7 @@ void ScriptedPlatform::clearRecords()
     fileDialogs.clear();
     progressRuns.clear();
     printCalls.clear();
+    waitNotes.clear();
 }
 
 int ScriptedPlatform::messageBox(QWidget* owner, const std::string& text, const std::string& caption,

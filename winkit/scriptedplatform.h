@@ -1,6 +1,6 @@
-// The test double of the platform: records every message box, beep, help call and
-// modal run, and answers them from a script, so that tests drive real widgets with no
-// person and no display.
+// The test double of the platform: records every message box, beep, help call, modal
+// run and wait note, and answers them from a script, so that tests drive real widgets
+// with no person and no display.
 #pragma once
 
 #include "platform.h"
@@ -70,6 +70,12 @@ public:
     std::vector<FileDialogCall> fileDialogs;
     std::vector<ProgressRun> progressRuns;
     std::vector<std::string> printCalls;   // captions of the print dialogs, in order
+    // Every note put up or taken away (text ""), with the number of boxes shown before it.
+    struct Note {
+        std::string text;
+        std::size_t boxesBefore;
+    };
+    std::vector<Note> waitNotes;
 
     // Forgets what was recorded (not the queued answers and scripts).
     void clearRecords();
@@ -89,6 +95,7 @@ public:
     bool print(QWidget* owner, const std::string& caption, const PrintJob& job) override;
     std::vector<std::string> openFileNames(QWidget* owner, const std::string& caption, const std::string& directory,
                                            const std::string& filter) override;
+    void waitNote(QWidget*, const std::string& text) override { waitNotes.push_back({text, boxes.size()}); }
 
 private:
     std::vector<std::string> fileDialog(bool save, const std::string& caption, const std::string& directory,

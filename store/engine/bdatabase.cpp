@@ -14,8 +14,10 @@ BDatabase::BDatabase(BEngine* engine) : engine_(engine)
     try {
         auto session = std::make_unique<store_detail::Session>();
         status = session->open();
-        if (status == stOk)
+        if (status == stOk) {
+            session->watch(&engine->busyObserver());
             session_ = std::move(session);
+        }
     } catch (const std::bad_alloc&) {
         status = stOutOfMemory;
     }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "store/engine/bstatus.h"
+#include "store/engine/busywait.h"
 
 #include <map>
 #include <string>
+#include <utility>
 
 enum BEngineType : int {
     bEngineShared = 3,   // shared tables in files; the only type this store offers
@@ -27,9 +29,16 @@ public:
     // Remembers the file behind the last failure with that code when a table was opened.
     void noteFailedFile(int code, const std::string& path);
 
+    // Told by every session of this engine when a call has waited a moment for a table
+    // file another process holds, and when that wait is over. May be set at any time;
+    // it applies to the waits that start afterwards.
+    void setBusyObserver(BusyObserver observer) { busyObserver_ = std::move(observer); }
+    const BusyObserver& busyObserver() const { return busyObserver_; }
+
     Retcode status = stOk;
     bool isOpen = false;
 
 private:
     std::map<int, std::string> failedFiles_;
+    BusyObserver busyObserver_;
 };

@@ -481,7 +481,8 @@ Retcode CursorImpl::hasChanged(int& changed)
     if (!table_)
         return stCursorNotOpen;
     std::int64_t version = 0;
-    if (Retcode r = table_->dataVersion(version); r != stOk)
+    // A poll does not wait for a file another process holds: the next one looks again.
+    if (Retcode r = table_->dataVersion(version, true); r != stOk)
         return r;
     changed = version != seenVersion_ ? 1 : 0;
     return stOk;

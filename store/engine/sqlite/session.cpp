@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 namespace store_detail {
@@ -22,10 +24,95 @@ namespace store_detail {
 namespace {
 
 int busyTimeoutMs = 5000;
+// A lock another process holds for a commit is gone in milliseconds: look often.
+constexpr auto busyStep = std::chrono::milliseconds(5);
+// Opening a file whose wait ran out this recently tries it once, without waiting.
+constexpr auto openAfterGivingUp = std::chrono::seconds(2);
 
 }  // namespace
 
 void setBusyTimeoutMs(int ms) { busyTimeoutMs = ms; }
+
+Session::FileUse::FileUse(Session* session, const std::string& path, Kind kind)
+    : session_(session), previousPath_(session ? session->usePath_ : nullptr),
+      previousKind_(session ? session->useKind_ : reading)
+{
+    if (!session_)
+        return;
+    session_->usePath_ = &path;
+    session_->useKind_ = kind;
+}
+
+Session::FileUse::~FileUse()
+{
+    if (!session_)
+        return;
+    if (session_->told_)
+        session_->tell(true);
+    session_->usePath_ = previousPath_;
+    session_->useKind_ = previousKind_;
+}
+
+void Session::tell(bool ended)
+{
+    told_ = !ended;
+    if (!observer_ || !*observer_)
+        return;
+    // Called from inside SQLite, which no exception may cross; a note not shown loses
+    // nothing.
+    try {
+        (*observer_)(BusyWait{toldPath_, ended});
+    } catch (...) {
+    }
+}
+
+std::string Session::waitedFile() const
+{
+    if (!usePath_)
+        return {};
+    if (useKind_ != FileUse::writing)
+        return *usePath_;
+    // BEGIN IMMEDIATE takes the attached files in the order they were attached.
+    std::string first;
+    int firstNo = INT_MAX;
+    for (const auto& [path, weak] : tables_) {
+        const auto t = weak.lock();
+        if (!t || !t->attached() || sqlite3_txn_state(db_, t->schema().c_str()) == SQLITE_TXN_WRITE)
+            continue;
+        const int no = std::atoi(t->schema().c_str() + 1);
+        if (no < firstNo) {
+            firstNo = no;
+            first = t->path();
+        }
+    }
+    return first.empty() ? *usePath_ : first;
+}
+
+// SQLite's busy handler: waits in short steps up to the timeout, and tells the observer
+// once a wait has lasted a moment. count is 0 at the start of each wait for a lock.
+int Session::onBusy(void* p, int count)
+{
+    auto* s = static_cast<Session*>(p);
+    const auto now = Clock::now();
+    if (count == 0)
+        s->waitStart_ = now;
+    const auto waited = now - s->waitStart_;
+    if (s->useKind_ == FileUse::polling)
+        return 0;
+    if (waited >= std::chrono::milliseconds(busyTimeoutMs)) {
+        if (s->usePath_ && !s->waitedFile().empty())
+            s->gaveUp_[s->waitedFile()] = now;
+        return 0;
+    }
+    // Only a wait whose file is known is told: the user is to learn what is waited for.
+    if (!s->told_ && s->usePath_ && waited >= std::chrono::milliseconds(busyNoticeMs)) {
+        s->toldPath_ = s->waitedFile();
+        if (!s->toldPath_.empty())
+            s->tell(false);
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(busyStep, std::chrono::milliseconds(busyTimeoutMs) - waited));
+    return 1;
+}
 
 Session::~Session()
 {
@@ -55,7 +142,7 @@ Retcode Session::open()
         return statusFromSqlite(rc);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    sqlite3_busy_handler(db_, &Session::onBusy, this);
     return stOk;
 }
 
@@ -141,6 +228,9 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
     auto t = std::make_shared<SqliteTable>(this, "t" + std::to_string(nextSchema_++), canonical);
     tables_[canonical] = t;
     try {
+        const auto gaveUp = gaveUp_.find(canonical);
+        const bool waitAgain = gaveUp == gaveUp_.end() || Clock::now() - gaveUp->second > openAfterGivingUp;
+        const FileUse fileUse(this, canonical, waitAgain ? FileUse::reading : FileUse::polling);
         if (Retcode r = t->attach(fileName, !onNetworkMount(dir)); r != stOk)
             return r;   // t detaches and forgets itself
     } catch (const std::bad_alloc&) {
@@ -188,6 +278,8 @@ Retcode Session::beginTransaction()
         return stDatabaseNotOpen;
     if (inTransaction_)
         return stTransactionOpen;
+    // A write of several files waits for the first one another program holds.
+    const FileUse fileUse(this, noFile_, FileUse::writing);
     if (const Retcode r = exec("BEGIN IMMEDIATE"); r != stOk) {
         if (!sqlite3_get_autocommit(db_))
             (void)exec("ROLLBACK");
@@ -207,7 +299,10 @@ Retcode Session::commitTransaction()
         endTransaction(true);
         return stTransactionLost;
     }
-    const Retcode r = exec("COMMIT");
+    const Retcode r = [&] {
+        const FileUse fileUse(this, noFile_, FileUse::writing);
+        return exec("COMMIT");
+    }();
     if (r != stOk) {
         // A commit that failed busy leaves the transaction open: it is all or nothing,
         // so nothing.

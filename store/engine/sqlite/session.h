@@ -4,7 +4,9 @@
 #pragma once
 
 #include "store/engine/bstatus.h"
+#include "store/engine/busywait.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,21 +43,61 @@ public:
     // serve what it read of it.
     void transactionLost();
 
+    // Whom to tell about long waits (the engine's observer, which outlives the session).
+    void watch(const BusyObserver* observer) { observer_ = observer; }
+
+    // For its lifetime, a call on the table file at path: a wait for the file is told
+    // to the observer with that path once it has lasted a moment, and its end when the
+    // scope ends; a poll does not wait, a busy file fails it at once (it may as well look
+    // again later). Scopes nest; the innermost names the file.
+    class FileUse {
+    public:
+        // writing: the call begins a write, which takes every attached file in turn, so
+        // the wait is for the first one not yet taken, whichever call asked.
+        enum Kind { reading, writing, polling };
+        FileUse(Session* session, const std::string& path, Kind kind = reading);
+        ~FileUse();
+        FileUse(const FileUse&) = delete;
+        FileUse& operator=(const FileUse&) = delete;
+
+    private:
+        Session* session_;
+        const std::string* previousPath_;
+        Kind previousKind_;
+    };
+
 private:
     Retcode exec(const char* sql);
     // The transaction is over; rolledBack: its writes are gone.
     void endTransaction(bool rolledBack);
+    using Clock = std::chrono::steady_clock;
+    static int onBusy(void* session, int count);
+    void tell(bool ended);
+    std::string waitedFile() const;
 
     sqlite3* db_ = nullptr;
     std::map<std::string, std::weak_ptr<SqliteTable>> tables_;   // by canonical path
     int nextSchema_ = 1;
     bool inTransaction_ = false;
     std::vector<std::string> pendingDetach_;
+
+    const BusyObserver* observer_ = nullptr;
+    const std::string noFile_;               // a write of the session's transaction names none
+    const std::string* usePath_ = nullptr;   // the file of the innermost FileUse
+    FileUse::Kind useKind_ = FileUse::reading;
+    bool told_ = false;                      // the observer knows of the wait going on
+    std::string toldPath_;
+    Clock::time_point waitStart_;
+    // When a wait for each file last ran out: opening it again soon after does not wait
+    // again (the main window opens four cursors on one file at start).
+    std::map<std::string, Clock::time_point> gaveUp_;
 };
 
 // How long a session waits for a file another process holds busy. 5000 ms by default;
-// tests lower it so that a test of a busy file stays short. Applies to sessions opened
-// afterwards.
+// tests lower it so that a test of a busy file stays short. Applies to the waits that
+// start afterwards.
 void setBusyTimeoutMs(int ms);
+// After how long a wait is told to the observer: 400 ms.
+inline constexpr int busyNoticeMs = 400;
 
 }  // namespace store_detail

@@ -458,8 +458,9 @@ void SqliteTable::bindValues(sqlite3_stmt* st, const Values& values, int first) 
     }
 }
 
-Retcode SqliteTable::dataVersion(std::int64_t& version)
+Retcode SqliteTable::dataVersion(std::int64_t& version, bool poll)
 {
+    const Session::FileUse fileUse(session_, path_, poll ? Session::FileUse::polling : Session::FileUse::reading);
     if (!attached_)
         return stCursorNotOpen;
     // In rollback-journal mode every commit raises the change counter in the file's
@@ -501,6 +502,7 @@ bool SqliteTable::readChangeCounter(std::uint32_t& counter) const
 
 Retcode SqliteTable::count(std::int32_t& rows)
 {
+    const Session::FileUse fileUse(session_, path_);
     if (!attached_)
         return stCursorNotOpen;
     StatementUse use(count_);
@@ -637,6 +639,7 @@ Retcode SqliteTable::runPage(const Statement& s, RowPage& page, const Key* from,
 
 Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index, int rows)
 {
+    const Session::FileUse fileUse(session_, path_);
     if (!attached_)
         return stCursorNotOpen;
     if (!hasIndex(index))
@@ -696,6 +699,7 @@ Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from
 
 Retcode SqliteTable::fetchRow(const Key& key, Values& values, bool& found)
 {
+    const Session::FileUse fileUse(session_, path_);
     found = false;
     if (!attached_)
         return stCursorNotOpen;
@@ -715,6 +719,7 @@ Retcode SqliteTable::fetchRow(const Key& key, Values& values, bool& found)
 
 Retcode SqliteTable::exists(const Key& key, bool& found)
 {
+    const Session::FileUse fileUse(session_, path_);
     found = false;
     if (!attached_)
         return stCursorNotOpen;
@@ -727,6 +732,7 @@ Retcode SqliteTable::exists(const Key& key, bool& found)
 
 Retcode SqliteTable::anyRow(bool& any)
 {
+    const Session::FileUse fileUse(session_, path_);
     any = false;
     if (!attached_)
         return stCursorNotOpen;
@@ -738,6 +744,7 @@ Retcode SqliteTable::anyRow(bool& any)
 
 Retcode SqliteTable::searchPage(const Values& values, int n, RowPage& page, bool& found, int index, int rows)
 {
+    const Session::FileUse fileUse(session_, path_);
     found = false;
     if (!attached_)
         return stCursorNotOpen;
@@ -886,6 +893,7 @@ void SqliteTable::rollback()
 
 Retcode SqliteTable::insert(const Values& values)
 {
+    const Session::FileUse fileUse(session_, path_, Session::FileUse::writing);
     if (Retcode r = beginWrite(); r != stOk)
         return r;
     Retcode r;
@@ -900,6 +908,7 @@ Retcode SqliteTable::insert(const Values& values)
 
 Retcode SqliteTable::update(const Key& oldKey, const Values& values)
 {
+    const Session::FileUse fileUse(session_, path_, Session::FileUse::writing);
     if (Retcode r = beginWrite(); r != stOk)
         return r;
     bool found = false;
@@ -918,6 +927,7 @@ Retcode SqliteTable::update(const Key& oldKey, const Values& values)
 
 Retcode SqliteTable::remove(const Key& key, int index, bool& rowsAfter)
 {
+    const Session::FileUse fileUse(session_, path_, Session::FileUse::writing);
     rowsAfter = false;
     if (Retcode r = beginWrite(); r != stOk)
         return r;

@@ -63,8 +63,9 @@ public:
     RecordLocks& locks() { return locks_; }
 
     // Changes when another connection commits to the file, not with this session's own
-    // commits.
-    Retcode dataVersion(std::int64_t& version);
+    // commits. A poll does not wait: a file another process holds fails it at once
+    // (stFileBusy).
+    Retcode dataVersion(std::int64_t& version, bool poll = false);
     Retcode count(std::int32_t& rows);
     // Up to `rows` rows (at most pageRows) after `from` (forward) or before it (backward)
     // in index's order, nullptr meaning the table's start or end, holding the fields of
