@@ -186,10 +186,20 @@ void TCardsWindow::CmExport()
         wk::messageBox(this, "Nothing was exported.\n" + error, "Export Cards", wk::Buttons::ok, wk::Icon::stop);
         return;
     }
-    wk::messageBox(this,
-                   "Exported " + counted(summary.cards, "card", "cards") + " with "
-                       + counted(summary.entries, "entry", "entries") + " to " + path + ".",
-                   "Export Cards", wk::Buttons::ok, wk::Icon::none);
+    std::string text = "Exported " + counted(summary.cards, "card", "cards") + " with "
+                       + counted(summary.entries, "entry", "entries") + " to " + path + ".";
+    // Rows another program stored against the tables' rules: the user learns which.
+    if (!summary.notes.empty()) {
+        text += "\n\n" + counted(summary.mended, "row was", "rows were") + " mended and "
+                + counted(summary.leftOut, "row", "rows") + " left out:";
+        constexpr std::size_t shown = 10;
+        for (std::size_t i = 0; i < summary.notes.size() && i < shown; ++i)
+            text += "\n" + summary.notes[i];
+        if (summary.notes.size() > shown)
+            text += "\nand " + std::to_string(summary.notes.size() - shown) + " more";
+    }
+    wk::messageBox(this, text, "Export Cards", wk::Buttons::ok,
+                   summary.notes.empty() ? wk::Icon::none : wk::Icon::exclamation);
 }
 
 void TCardsWindow::dragEnterEvent(QDragEnterEvent* event)

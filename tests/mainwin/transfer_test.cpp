@@ -191,6 +191,26 @@ TEST_F(TransferTest, TheReportTellsWhatWasCutAndPassedOverAndCanBeSaved)
     EXPECT_EQ(tables.cards()[1].firstName, "Long");
 }
 
+// Rows another program stored against the tables' rules are written mended or left
+// out, and the box names them.
+TEST_F(TransferTest, ExportTellsWhichRowsItMendedOrLeftOut)
+{
+    tables.addCards({cardRow(1, "Anna")});
+    tables.addTels({telRow(1, 1, "555-0101", "v", "", true)});
+    ASSERT_EQ(sqlite3Tool(tables.cardsPath, "PRAGMA ignore_check_constraints = 1; INSERT INTO CARDS (CardNo, "
+                                            "FirstName, Surname) VALUES (2, 'Bob', x'00FF'), ('x', 'Text', NULL);"),
+              0);
+    openWindow();
+    const std::string file = tables.dir + "/x.vcf";
+    exportThroughMenu(101, file);
+    ASSERT_FALSE(platform.boxes.empty());
+    EXPECT_EQ(platform.boxes.back().text,
+              "Exported 2 cards with 1 entry to " + file + ".\n\n1 row was mended and 1 row left out:\n" +
+                  tables.cardsPath + ": card 2: mended: Surname: binary data, not text: left blank\n" +
+                  tables.cardsPath + ": card \"x\": left out: card number: not a whole number");
+    EXPECT_EQ(platform.boxes.back().icon, wk::Icon::exclamation);
+}
+
 TEST_F(TransferTest, AFailedImportOrExportSaysWhyAndChangesNothing)
 {
     tables.addCards({cardRow(1, "Anna", "Smith")});
