@@ -6,22 +6,16 @@
 #include "store/bulk/bulkread.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablelayout.h"
-#include "store/cards/tablepath.h"
-#include "transfer/fileerror.h"
 #include "transfer/outputfile.h"
 #include "transfer/rowrules.h"
+#include "transfer/tableread.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
-
-struct TelLine {
-    std::int32_t cardNo = 0;
-    std::int16_t entryNo = 0;
-    exchange::ContactEntry entry;
-};
 
 constexpr std::size_t flushSize = 1 << 20;
 
@@ -35,13 +29,9 @@ char storedKind(const std::string& kind)
 // tables' rules; notes what was mended in note ("Surname: ...: cut to 25 characters").
 void mendTexts(schema::Table table, const bulkload::StoredRow& row, unsigned from, std::string* texts, std::string& note)
 {
-    const auto& columns = store_detail::layoutOf(table);
-    for (unsigned f = from; f <= columns.size(); ++f) {
-        const bool multiLine = table == schema::Table::cards && f == schema::cfNotes;
-        std::string& text = texts[f - from];
-        for (const rowrules::Fault& fault : rowrules::textFaults(row[f - 1], columns[f - 1].width, multiLine, &text))
-            note += (note.empty() ? "" : "; ") + rowrules::fieldLabel(table, f) + ": " + fault.what + ": " + fault.mend;
-    }
+    rowrules::forEachTextFault(table, row, from, texts, [&](const std::string& label, const rowrules::Fault& fault) {
+        note += (note.empty() ? "" : "; ") + label + ": " + fault.what + ": " + fault.mend;
+    });
 }
 
 // The key fields of row as numbers; false with a note when one breaks the rules.
@@ -59,103 +49,121 @@ bool keysOf(schema::Table table, const bulkload::StoredRow& row, std::int64_t* k
     return ok;
 }
 
-Retcode readTel(bulkload::BulkReader& reader, std::vector<TelLine>& lines, ExportSummary& summary,
-                const std::string& telPath)
-{
-    std::string texts[4];
-    const Retcode rc = reader.readTelRows([&](const bulkload::StoredRow& row) {
-        std::int64_t keys[2] = {};
-        std::string note;
-        const std::string name = telPath + ": " + rowrules::entryName(row[0], row[1]) + ": ";
-        if (!keysOf(schema::Table::tel, row, keys, note)) {
-            ++summary.leftOut;
-            summary.notes.push_back(name + "left out: " + note);
-            return true;
-        }
-        mendTexts(schema::Table::tel, row, schema::tfNumber, texts, note);
-        if (!note.empty()) {
-            ++summary.mended;
-            summary.notes.push_back(name + "mended: " + note);
-        }
-        TelLine line;
-        line.entryNo = static_cast<std::int16_t>(keys[0]);
-        line.cardNo = static_cast<std::int32_t>(keys[1]);
-        line.entry.number = std::move(texts[0]);
-        line.entry.description = std::move(texts[2]);
-        line.entry.kind = storedKind(texts[1]);
-        line.entry.labelled = true;
-        line.entry.preference = texts[3] == "Y" ? 1 : 0;
-        lines.push_back(std::move(line));
-        return true;
-    });
-    // Rows come in entry-number order; a card's entries are wanted together. Sorting small
-    // keys and moving each row once is cheaper than sorting the rows themselves.
-    struct Key {
-        std::int64_t order;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        keys.push_back({(std::int64_t{lines[i].cardNo} << 16) | static_cast<std::uint16_t>(lines[i].entryNo), i});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.order < b.order; });
-    std::vector<TelLine> sorted;
-    sorted.reserve(lines.size());
-    for (const Key& k : keys)
-        sorted.push_back(std::move(lines[k.index]));
-    lines = std::move(sorted);
-    return rc;
-}
-
-std::size_t mostEntriesOfACard(const std::vector<TelLine>& lines)
-{
-    std::size_t most = 0;
-    for (std::size_t i = 0; i < lines.size();) {
-        std::size_t j = i;
-        while (j < lines.size() && lines[j].cardNo == lines[i].cardNo)
-            ++j;
-        most = std::max(most, j - i);
-        i = j;
+// The TEL rows in card-number order, taken card by card beside the cards: only one
+// card's entries are held at a time. Rows that break the rules are noted as they pass.
+class EntriesByCard {
+public:
+    EntriesByCard(bulkload::RowStream& rows, ExportSummary& summary, const std::string& telPath,
+                  std::vector<std::string>& notes)
+        : rows_(rows), summary_(summary), telPath_(telPath), notes_(notes)
+    {
     }
-    return most;
-}
 
-}  // namespace
-
-Retcode exportTables(const std::string& cardsPath, ExportFormat format, const std::string& outputPath,
-                     ExportSummary& summary, std::string& error, const TransferProgress& progress)
-{
-    summary = ExportSummary{};
-    error.clear();
-    const std::string telPath = telTablePath(cardsPath);
-    if (telPath == cardsPath) {
-        error = fileError(cardsPath, stBadPath, "that is the name of the telephone table");
-        return stBadPath;
+    // The entries of card cardNo into entries, those of lower numbers (of no card of the
+    // table) passed over; cards must come in ascending order.
+    Retcode take(std::int64_t cardNo, std::vector<exchange::ContactEntry>& entries)
+    {
+        entries.clear();
+        for (;;) {
+            if (!haveAhead_)
+                if (const Retcode rc = advance(); rc != stOk)
+                    return rc;
+            if (atEnd_ || aheadCardNo_ > cardNo)
+                return stOk;
+            if (aheadCardNo_ == cardNo)
+                entries.push_back(std::move(ahead_));
+            haveAhead_ = false;
+        }
     }
-    bulkload::BulkReader reader;
+    // Every row left, so that each row that breaks the rules is noted.
+    Retcode drain()
+    {
+        std::vector<exchange::ContactEntry> none;
+        return take(std::numeric_limits<std::int64_t>::max(), none);
+    }
+
+private:
+    // The next row with good keys into ahead_.
+    Retcode advance()
+    {
+        for (;;) {
+            bool more = false;
+            if (const Retcode rc = rows_.next(more); rc != stOk)
+                return rc;
+            if (!more) {
+                atEnd_ = true;
+                haveAhead_ = true;
+                return stOk;
+            }
+            const bulkload::StoredRow& row = rows_.row();
+            std::int64_t keys[2] = {};
+            std::string note;
+            const auto name = [&] { return telPath_ + ": " + rowrules::entryName(row[0], row[1]) + ": "; };
+            if (!keysOf(schema::Table::tel, row, keys, note)) {
+                ++summary_.leftOut;
+                notes_.push_back(name() + "left out: " + note);
+                continue;
+            }
+            mendTexts(schema::Table::tel, row, schema::tfNumber, texts_, note);
+            if (!note.empty()) {
+                ++summary_.mended;
+                notes_.push_back(name() + "mended: " + note);
+            }
+            aheadCardNo_ = keys[1];
+            ahead_ = exchange::ContactEntry{};
+            ahead_.number = std::move(texts_[0]);
+            ahead_.description = std::move(texts_[2]);
+            ahead_.kind = storedKind(texts_[1]);
+            ahead_.labelled = true;
+            ahead_.preference = texts_[3] == "Y" ? 1 : 0;
+            haveAhead_ = true;
+            return stOk;
+        }
+    }
+
+    bulkload::RowStream& rows_;
+    ExportSummary& summary_;
+    const std::string& telPath_;
+    std::vector<std::string>& notes_;
+    std::string texts_[4];
+    exchange::ContactEntry ahead_;
+    std::int64_t aheadCardNo_ = 0;
+    bool haveAhead_ = false;
+    bool atEnd_ = false;
+};
+
+// Everything after the tables are open: the output written, rows noted in summary (the
+// TEL rows' notes in telNotes).
+Retcode writeCards(bulkload::BulkReader& reader, const std::string& cardsPath, const std::string& telPath,
+                   ExportFormat format, const std::string& outputPath, ExportSummary& summary,
+                   std::vector<std::string>& telNotes, std::string& error, const TransferProgress& progress,
+                   bool& readFailed)
+{
     const auto failed = [&](Retcode status) {
-        error = fileError(reader.failedPath(), status, reader.detail());
+        readFailed = true;
         return status;
     };
-    if (const Retcode rc = reader.begin(cardsPath, telPath); rc != stOk)
+    std::int64_t entryColumns = 0;
+    if (format == ExportFormat::csv)
+        if (const Retcode rc = reader.mostTelRowsOfACard(entryColumns); rc != stOk)
+            return failed(rc);
+    bulkload::RowStream telRows;
+    if (const Retcode rc = reader.telRowsByCard(telRows); rc != stOk)
         return failed(rc);
-    std::vector<TelLine> lines;
-    if (const Retcode rc = readTel(reader, lines, summary, telPath); rc != stOk)
-        return failed(rc);
+    EntriesByCard entries(telRows, summary, telPath, telNotes);
 
     OutputFile output;
     if (!output.open(outputPath, error))
         return stIoError;
     std::string out;
     out.reserve(flushSize + 4096);
-    const std::size_t entryColumns = format == ExportFormat::csv ? mostEntriesOfACard(lines) : 0;
     if (format == ExportFormat::csv)
-        out += exchange::csvHeader(entryColumns);
+        out += exchange::csvHeader(static_cast<std::size_t>(entryColumns));
 
     bool writeFailed = false;
-    std::size_t nextLine = 0;
+    Retcode entriesFailed = stOk;
     exchange::Contact contact;
-    const Retcode rc = reader.readCardRows([&](const bulkload::StoredRow& row) {
+    Retcode rc = reader.readCardRows([&](const bulkload::StoredRow& row) {
         if (progress && !progress(summary.cards, 0)) {
             summary.cancelled = true;
             return false;
@@ -173,17 +181,16 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
             ++summary.mended;
             summary.notes.push_back(name + "mended: " + note);
         }
-        contact.entries.clear();
-        while (nextLine < lines.size() && lines[nextLine].cardNo < cardNo)
-            ++nextLine;   // entries of no card of this table
-        for (; nextLine < lines.size() && lines[nextLine].cardNo == cardNo; ++nextLine)
-            contact.entries.push_back(std::move(lines[nextLine].entry));   // each row serves one card
+        if (entriesFailed = entries.take(cardNo, contact.entries); entriesFailed != stOk)
+            return false;
 
         switch (format) {
         case ExportFormat::vcard4: exchange::appendVCard(out, contact, exchange::VCardVersion::v40); break;
         case ExportFormat::vcard3: exchange::appendVCard(out, contact, exchange::VCardVersion::v30); break;
         case ExportFormat::vcard21: exchange::appendVCard(out, contact, exchange::VCardVersion::v21); break;
-        case ExportFormat::csv: exchange::appendCsvRow(out, contact, entryColumns); break;
+        case ExportFormat::csv:
+            exchange::appendCsvRow(out, contact, static_cast<std::size_t>(entryColumns));
+            break;
         }
         ++summary.cards;
         summary.entries += static_cast<long>(contact.entries.size());
@@ -195,12 +202,39 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
     });
     if (writeFailed)
         return stIoError;
+    if (rc == stOk)
+        rc = entriesFailed;
+    if (rc == stOk && !summary.cancelled)
+        rc = entries.drain();
     if (rc != stOk)
         return failed(rc);
-    reader.end();
     if (summary.cancelled)
         return stOk;   // the unfinished temporary file goes with output
     if (!output.write(out, error) || !output.finish(error))
         return stIoError;
     return stOk;
+}
+
+}  // namespace
+
+Retcode exportTables(const std::string& cardsPath, ExportFormat format, const std::string& outputPath,
+                     ExportSummary& summary, std::string& error, const TransferProgress& progress)
+{
+    summary = ExportSummary{};
+    error.clear();
+    bulkload::BulkReader reader;
+    std::string telPath;
+    if (const Retcode rc = beginReading(reader, cardsPath, telPath, error); rc != stOk)
+        return rc;
+    // The TEL rows' notes come first, as a reading of TEL before CARDS gives them.
+    std::vector<std::string> telNotes;
+    bool readFailed = false;
+    const Retcode rc =
+        writeCards(reader, cardsPath, telPath, format, outputPath, summary, telNotes, error, progress, readFailed);
+    summary.notes.insert(summary.notes.begin(), std::make_move_iterator(telNotes.begin()),
+                         std::make_move_iterator(telNotes.end()));
+    if (readFailed)
+        error = readError(reader, rc);
+    reader.end();
+    return rc;
 }

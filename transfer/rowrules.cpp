@@ -1,5 +1,7 @@
 #include "transfer/rowrules.h"
 
+#include "store/cards/tablelayout.h"
+
 #include <cstdio>
 
 namespace rowrules {
@@ -77,9 +79,31 @@ bool keyValue(const bulkload::StoredValue& value, int bits, std::int64_t& key, s
     return true;
 }
 
+namespace {
+
+// Printable ASCII (and, multiLine, line breaks and tabs) keeps every rule but the width:
+// most stored text, told apart at a fraction of the cost of decoding it.
+bool plainAscii(const std::string& bytes, bool multiLine)
+{
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 || u > 0x7E) && !(multiLine && (u == '\n' || u == '\r' || u == '\t')))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<Fault> textFaults(const bulkload::StoredValue& value, int width, bool multiLine, std::string* mended)
 {
     std::vector<Fault> faults;
+    if (value.type == Type::text && value.bytes.size() <= static_cast<std::size_t>(width)
+        && plainAscii(value.bytes, multiLine)) {
+        if (mended)
+            *mended = value.bytes;
+        return faults;
+    }
     if (mended)
         mended->clear();
     if (value.type == Type::null)
@@ -175,6 +199,22 @@ std::string cardName(const bulkload::StoredValue& cardNo) { return "card " + sho
 std::string entryName(const bulkload::StoredValue& entryNo, const bulkload::StoredValue& cardNo)
 {
     return "entry " + shown(entryNo) + " of card " + shown(cardNo);
+}
+
+void forEachTextFault(schema::Table table, const bulkload::StoredRow& row, unsigned from, std::string* mended,
+                      const std::function<void(const std::string& label, const Fault& fault)>& visit)
+{
+    const auto& columns = store_detail::layoutOf(table);
+    for (unsigned f = from; f <= columns.size(); ++f) {
+        const bool multiLine = table == schema::Table::cards && f == schema::cfNotes;
+        const std::vector<Fault> faults =
+            textFaults(row[f - 1], columns[f - 1].width, multiLine, mended ? &mended[f - from] : nullptr);
+        if (faults.empty())
+            continue;
+        const std::string label = fieldLabel(table, f);
+        for (const Fault& fault : faults)
+            visit(label, fault);
+    }
 }
 
 std::string fieldLabel(schema::Table table, unsigned fieldNo)

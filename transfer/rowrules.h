@@ -6,6 +6,7 @@
 #include "store/cards/schema.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ bool keyValue(const bulkload::StoredValue& value, int bits, std::int64_t& key, s
 // valid UTF-8 of at most width characters: the value itself when there is no fault.
 std::vector<Fault> textFaults(const bulkload::StoredValue& value, int width, bool multiLine,
                               std::string* mended = nullptr);
+
+// textFaults for each text field of row from field from on (multi-line only CARDS'
+// Notes), each fault handed to visit with its field's label. mended, when given, has a
+// place for each of those fields and receives what textFaults mends them to.
+void forEachTextFault(schema::Table table, const bulkload::StoredRow& row, unsigned from, std::string* mended,
+                      const std::function<void(const std::string& label, const Fault& fault)>& visit);
 
 // A stored value as it may be shown in a report: a number as it is, a text quoted (bytes
 // that are no printable UTF-8 as \xNN), a blob in hex.

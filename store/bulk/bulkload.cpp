@@ -97,16 +97,7 @@ Retcode BulkLoader::highest(const char* sql, const std::string& path, std::int32
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    Statement st;
-    if (const Retcode rc = connection_.prepare(st, sql); rc != stOk)
-        return fail(rc, path);
-    StatementUse use(st);
-    bool row = false;
-    if (const Retcode rc = use.step(row); rc != stOk)
-        return fail(rc, path);
-    if (row)
-        cardNo = static_cast<std::int32_t>(use.intAt(0));
-    return stOk;
+    return queryOne(sql, path, {}, [&](const StatementUse& use) { cardNo = static_cast<std::int32_t>(use.intAt(0)); });
 }
 
 Retcode BulkLoader::highestCardNo(std::int32_t& cardNo)

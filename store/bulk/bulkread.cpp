@@ -14,6 +14,20 @@ int columnsOf(schema::Table table)
     return static_cast<int>(store_detail::layoutOf(table).size());
 }
 
+void readRow(const store_detail::StatementUse& use, StoredRow& row)
+{
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        StoredValue& v = row[c];
+        const int column = static_cast<int>(c);
+        v.type = use.typeAt(column);
+        v.number = v.type == StoredValue::Type::integer ? use.intAt(column) : 0;
+        if (v.type == StoredValue::Type::null || v.type == StoredValue::Type::integer)
+            v.bytes.clear();
+        else
+            use.bytesAt(column, v.bytes);
+    }
+}
+
 }  // namespace
 
 using store_detail::Statement;
@@ -60,15 +74,7 @@ Retcode BulkReader::readRows(const char* sql, int columns, const std::string& pa
             return fail(rc, path);
         if (!more)
             return stOk;
-        for (int c = 0; c < columns; ++c) {
-            StoredValue& v = row[static_cast<std::size_t>(c)];
-            v.type = use.typeAt(c);
-            v.number = v.type == StoredValue::Type::integer ? use.intAt(c) : 0;
-            if (v.type == StoredValue::Type::null || v.type == StoredValue::Type::integer)
-                v.bytes.clear();
-            else
-                use.bytesAt(c, v.bytes);
-        }
+        readRow(use, row);
         if (!visit(row))
             return stOk;
     }
@@ -82,6 +88,43 @@ Retcode BulkReader::readCardRows(const std::function<bool(const StoredRow&)>& vi
 Retcode BulkReader::readTelRows(const std::function<bool(const StoredRow&)>& visit)
 {
     return readRows("SELECT * FROM tel.TEL ORDER BY 1, 2", columnsOf(schema::Table::tel), telPath_, visit);
+}
+
+Retcode RowStream::next(bool& more)
+{
+    more = false;
+    if (!use_)
+        return stOk;
+    if (const Retcode rc = use_->step(more); rc != stOk || !more) {
+        use_.reset();
+        return rc == stOk ? rc : reader_->fail(rc, reader_->telPath_);
+    }
+    readRow(*use_, row_);
+    return stOk;
+}
+
+Retcode BulkReader::telRowsByCard(RowStream& rows)
+{
+    rows.use_.reset();
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    if (const Retcode rc = connection_.prepare(rows.statement_, "SELECT * FROM tel.TEL ORDER BY 2, 1"); rc != stOk)
+        return fail(rc, telPath_);
+    rows.reader_ = this;
+    rows.use_ = std::make_unique<StatementUse>(rows.statement_);
+    rows.row_.assign(static_cast<std::size_t>(columnsOf(schema::Table::tel)), StoredValue{});
+    return stOk;
+}
+
+Retcode BulkReader::mostTelRowsOfACard(std::int64_t& most)
+{
+    most = 0;
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    return queryOne("SELECT max(n) FROM (SELECT count(*) AS n FROM tel.TEL WHERE typeof(CardNo) = 'integer' AND "
+                    "CardNo BETWEEN -2147483648 AND 2147483647 AND typeof(EntryNo) = 'integer' AND "
+                    "EntryNo BETWEEN -32768 AND 32767 GROUP BY CardNo)",
+                    telPath_, {}, [&](const StatementUse& use) { most = use.intAt(0); });
 }
 
 Retcode BulkReader::readCards(const std::function<bool(const CardValues&)>& visit)
@@ -114,23 +157,15 @@ Retcode BulkReader::hasTelCardIndex(bool& found)
     found = false;
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    Statement st;
-    if (const Retcode rc = connection_.prepare(
-            st, "SELECT group_concat(n, ',') FROM (SELECT upper(x.name) AS n FROM pragma_index_list('TEL', 'tel') AS l, "
-                "pragma_index_xinfo(l.name, 'tel') AS x WHERE l.origin = 'c' AND l.partial = 0 AND "
-                "upper(l.name) = upper(?1) AND x.key = 1 ORDER BY x.seqno)");
-        rc != stOk)
-        return fail(rc, telPath_);
-    StatementUse use(st);
-    use.bindText(1, schema::telCardIndexName);
-    bool row = false;
-    if (const Retcode rc = use.step(row); rc != stOk)
-        return fail(rc, telPath_);
     std::string columns;
-    if (row)
-        use.textAt(0, columns);
+    const Retcode rc = queryOne(
+        "SELECT group_concat(n, ',') FROM (SELECT upper(x.name) AS n FROM pragma_index_list('TEL', 'tel') AS l, "
+        "pragma_index_xinfo(l.name, 'tel') AS x WHERE l.origin = 'c' AND l.partial = 0 AND "
+        "upper(l.name) = upper(?1) AND x.key = 1 ORDER BY x.seqno)",
+        telPath_, [](StatementUse& use) { use.bindText(1, schema::telCardIndexName); },
+        [&](const StatementUse& use) { use.textAt(0, columns); });
     found = columns == "CARDNO,ENTRYNO";
-    return stOk;
+    return rc;
 }
 
 void BulkReader::end()

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,28 @@ struct StoredValue {
 
 // The fields of one row in field order (index 0 is field 1).
 using StoredRow = std::vector<StoredValue>;
+
+// The rows of one query, stepped one at a time while other queries of the same read go
+// on. It must end before the reader that opened it.
+class BulkReader;
+
+class RowStream {
+public:
+    RowStream() = default;
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The next row into row(); more is false at the end.
+    [[nodiscard]] Retcode next(bool& more);
+    const StoredRow& row() const { return row_; }
+
+private:
+    friend class BulkReader;
+    BulkReader* reader_ = nullptr;
+    store_detail::Statement statement_;
+    std::unique_ptr<store_detail::StatementUse> use_;   // ends before statement_
+    StoredRow row_;
+};
 
 class BulkReader : public TablePair {
 public:
@@ -46,12 +69,18 @@ public:
     // taken as they come: a blank field reads as "", a key that is no integer as 0.
     [[nodiscard]] Retcode readCards(const std::function<bool(const CardValues&)>& visit);
     [[nodiscard]] Retcode readTels(const std::function<bool(const TelValues&)>& visit);
+    // Every TEL row in card-number, then entry-number order, through the index by card
+    // when TEL has it: the entries of one card after another, without holding them all.
+    [[nodiscard]] Retcode telRowsByCard(RowStream& rows);
+    // The most TEL rows with whole-number keys in range that share a card number.
+    [[nodiscard]] Retcode mostTelRowsOfACard(std::int64_t& most);
     // Whether TEL has its index by card number then entry number, as the engine's
     // cursors look for it.
     [[nodiscard]] Retcode hasTelCardIndex(bool& found);
     void end();
 
 private:
+    friend class RowStream;
     // Steps the rows of sql, handing each to visit while it answers true.
     [[nodiscard]] Retcode readRows(const char* sql, int columns, const std::string& path,
                      const std::function<bool(const StoredRow&)>& visit);

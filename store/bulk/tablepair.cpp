@@ -55,6 +55,24 @@ Retcode TablePair::fail(Retcode status, const std::string& path)
     return status;
 }
 
+Retcode TablePair::queryOne(const std::string& sql, const std::string& path,
+                            const std::function<void(store_detail::StatementUse&)>& bind,
+                            const std::function<void(const store_detail::StatementUse&)>& read)
+{
+    store_detail::Statement st;
+    if (const Retcode rc = connection_.prepare(st, sql); rc != stOk)
+        return fail(rc, path);
+    store_detail::StatementUse use(st);
+    if (bind)
+        bind(use);
+    bool row = false;
+    if (const Retcode rc = use.step(row); rc != stOk)
+        return fail(rc, path);
+    if (row)
+        read(use);
+    return stOk;
+}
+
 Retcode TablePair::openPair(const std::string& cardsPath, const std::string& telPath, Access access)
 {
     closePair();

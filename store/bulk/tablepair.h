@@ -6,7 +6,9 @@
 #include "store/cards/schema.h"
 #include "store/engine/bstatus.h"
 #include "store/engine/sqlite/connection.h"
+#include "store/engine/sqlite/statement.h"
 
+#include <functional>
 #include <string>
 
 namespace bulkload {
@@ -33,6 +35,11 @@ protected:
     void closePair();
     // Notes a failure of the engine about path; returns status.
     [[nodiscard]] Retcode fail(Retcode status, const std::string& path);
+    // Runs sql, a query of one row at most, about path: bind gives its values, read
+    // takes its row when there is one.
+    [[nodiscard]] Retcode queryOne(const std::string& sql, const std::string& path,
+                                   const std::function<void(store_detail::StatementUse&)>& bind,
+                                   const std::function<void(const store_detail::StatementUse&)>& read);
     // An internal status of the engine that, met while preparing, means the file does
     // not hold the table as it should.
     static bool isInternal(Retcode status) { return status >= 200 && status <= 250; }

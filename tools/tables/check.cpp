@@ -3,10 +3,8 @@
 #include "store/bulk/bulkread.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
-#include "store/cards/tablelayout.h"
-#include "store/cards/tablepath.h"
-#include "transfer/fileerror.h"
 #include "transfer/rowrules.h"
+#include "transfer/tableread.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,16 +42,13 @@ std::string quoted(const std::string& s)
     return "\"" + s + "\"";
 }
 
-// What the text fields from..to of row break, one line each under prefix.
+// What the text fields from.. of row break, one line each under prefix.
 void textProblems(schema::Table table, const StoredRow& row, unsigned from, const std::string& prefix,
                   std::vector<std::string>& lines)
 {
-    const auto& columns = store_detail::layoutOf(table);
-    for (unsigned f = from; f <= columns.size(); ++f) {
-        const bool multiLine = table == schema::Table::cards && f == schema::cfNotes;
-        for (const rowrules::Fault& fault : rowrules::textFaults(row[f - 1], columns[f - 1].width, multiLine))
-            lines.push_back(prefix + rowrules::fieldLabel(table, f) + ": " + fault.what);
-    }
+    rowrules::forEachTextFault(table, row, from, nullptr, [&](const std::string& label, const rowrules::Fault& fault) {
+        lines.push_back(prefix + label + ": " + fault.what);
+    });
 }
 
 Retcode readCards(bulkload::BulkReader& reader, CardFacts& facts, const std::string& cardsPath)
@@ -120,21 +115,16 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
 {
     report = CheckReport{};
     error.clear();
-    const std::string telPath = telTablePath(cardsPath);
-    if (telPath == cardsPath) {
-        error = fileError(cardsPath, stBadPath, "that is the name of the telephone table");
-        return stBadPath;
-    }
-
     // One read of both files at one moment, changing nothing: a table that may only be
     // read is checked all the same, and no card is seen without entries written with it.
     bulkload::BulkReader reader;
+    std::string telPath;
+    if (const Retcode rc = beginReading(reader, cardsPath, telPath, error); rc != stOk)
+        return rc;
     const auto failed = [&](Retcode status) {
-        error = fileError(reader.failedPath(), status, reader.detail());
+        error = readError(reader, status);
         return status;
     };
-    if (const Retcode rc = reader.begin(cardsPath, telPath); rc != stOk)
-        return failed(rc);
 
     CardFacts facts;
     if (const Retcode rc = readCards(reader, facts, cardsPath); rc != stOk)
