@@ -1,137 +1,140 @@
-// Export and import of a filled table (vCard 4.0 and CSV), beside Debian's abook
-// converting the same vCard file to CSV in the same run (abook is only timed, as a
-// yardstick). Sizes from the arguments, 100,000 cards when none are given. Then one card
-// of many telephone lines beside as many cards of one line.
-#include "tools/tables/create.h"
-#include "transfer/export.h"
-#include "tools/tables/fill.h"
-#include "transfer/import.h"
+// Import and export of a filled table (vCard 4.0 and CSV) by the table tool, each in a
+// process of its own, beside Debian's abook converting the same file in the same run
+// (abook is only timed, as a yardstick): into its own format for an import, out of it
+// for an export. The tool's peak memory is printed with each time, and the figures of
+// the largest size beside those of the smallest. Sizes from the arguments, 100,000 and
+// 1,000,000 cards when none are given. Then one card of many telephone lines beside as
+// many cards of one line.
+#include "bench/exchangesetup.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
+using namespace benchsetup;
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+struct Figures {
+    long count = 0;
+    double vcfMB = 0, csvMB = 0;
+    Run importVcf{1e9, 0}, importCsv{1e9, 0}, exportVcf{1e9, 0}, exportCsv{1e9, 0};
+    Run abookFromVcf{1e9, 0}, abookFromCsv{1e9, 0}, abookToVcf{1e9, 0}, abookToCsv{1e9, 0};
+};
 
-[[noreturn]] void die(const std::string& what)
+// The better time of two; the larger peak, since a peak is what memory must hold.
+void keepBest(Run& best, const Run& run)
 {
-    std::fprintf(stderr, "exchange_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-std::string freshTables(const fs::path& dir)
-{
-    fs::create_directories(dir);
-    const std::string cards = (dir / "CARDS.DB").string();
-    bool telExisted = false;
-    std::string error;
-    if (createTables(cards, telExisted, error) != stOk)
-        die(error);
-    return cards;
-}
-
-double timeExport(const std::string& cards, ExportFormat format, const std::string& out)
-{
-    ExportSummary summary;
-    std::string error;
-    const auto t = Clock::now();
-    if (exportTables(cards, format, out, summary, error) != stOk)
-        die(error);
-    return secondsSince(t);
-}
-
-double timeImport(const fs::path& dir, const std::string& file, long expected)
-{
-    const std::string cards = freshTables(dir);
-    std::ostringstream report;
-    ImportSummary summary;
-    std::string error;
-    const auto t = Clock::now();
-    if (importFiles(cards, {file}, false, report, summary, error) != stOk)
-        die(error);
-    const double s = secondsSince(t);
-    if (summary.imported != expected)
-        die("imported " + std::to_string(summary.imported) + " of " + std::to_string(expected) + " cards:\n" +
-            report.str().substr(0, 2000));
-    return s;
-}
-
-// abook's own conversion of the vCard file to CSV; negative when abook is not there.
-double timeAbook(const std::string& vcf, const std::string& csv)
-{
-    if (std::system("command -v abook >/dev/null 2>&1") != 0)
-        return -1;
-    fs::remove(csv);   // abook will not write over a file
-    const std::string command = "abook --convert --informat vcard --infile '" + vcf +
-                                "' --outformat csv --outfile '" + csv + "' >/dev/null 2>&1";
-    const auto t = Clock::now();
-    const int rc = std::system(command.c_str());
-    const double s = secondsSince(t);
-    if (rc == -1 || !WIFEXITED(rc) || WEXITSTATUS(rc) != 0)
-        return -1;
-    return s;
-}
-
-long linesOf(const std::string& path)
-{
-    std::ifstream in(path);
-    long n = 0;
-    for (std::string line; std::getline(in, line);)
-        ++n;
-    return n;
-}
-
-void run(long count, const fs::path& root)
-{
-    const fs::path dir = root / std::to_string(count);
-    const std::string source = freshTables(dir / "source");
-    std::string error;
-    if (fillTables(source, count, 1, error) != stOk)
-        die(error);
-    const std::string vcf = (dir / "cards.vcf").string();
-    const std::string csv = (dir / "cards.csv").string();
-
-    // The best of a few rounds: this machine's other work shows up as noise.
-    constexpr int rounds = 3;
-    double exportVcf = 1e9, importVcf = 1e9, exportCsv = 1e9, importCsv = 1e9, abook = 1e9;
-    const std::string abookCsv = (dir / "abook.csv").string();
-    for (int round = 0; round < rounds; ++round) {
-        const fs::path r = dir / ("round" + std::to_string(round));
-        exportVcf = std::min(exportVcf, timeExport(source, ExportFormat::vcard4, vcf));
-        importVcf = std::min(importVcf, timeImport(r / "from-vcf", vcf, count));
-        exportCsv = std::min(exportCsv, timeExport(source, ExportFormat::csv, csv));
-        importCsv = std::min(importCsv, timeImport(r / "from-csv", csv, count));
-        abook = std::min(abook, timeAbook(vcf, abookCsv));
-        fs::remove_all(r);
-    }
-
-    std::printf("\n%ld cards (vCard file %.1f MB, CSV %.1f MB)\n", count,
-                static_cast<double>(fs::file_size(vcf)) / 1e6, static_cast<double>(fs::file_size(csv)) / 1e6);
-    std::printf("  export vCard 4.0   %7.3f s\n", exportVcf);
-    std::printf("  import vCard 4.0   %7.3f s\n", importVcf);
-    std::printf("  export CSV         %7.3f s\n", exportCsv);
-    std::printf("  import CSV         %7.3f s\n", importCsv);
-    if (abook < 0) {
-        std::printf("  abook --convert    not run (abook is not installed, or it failed)\n");
+    if (run.seconds < 0) {
+        best.seconds = -1;
         return;
     }
-    std::printf("  abook --convert    %7.3f s  (vCard to CSV, %ld lines out)\n", abook, linesOf(abookCsv));
-    std::printf("  ratio to abook: export vCard %.2fx, import vCard %.2fx, export CSV %.2fx, import CSV %.2fx"
-                "  (target: below 1, and under 5 s each way)\n",
-                exportVcf / abook, importVcf / abook, exportCsv / abook, importCsv / abook);
+    if (best.seconds >= 0)
+        best.seconds = std::min(best.seconds, run.seconds);
+    best.peakMiB = std::max(best.peakMiB, run.peakMiB);
+}
+
+Run toolImport(const fs::path& dir, const std::string& file)
+{
+    const std::string cards = freshTables(dir);
+    return runProcess(quoted(TABLES_TOOL) + " import " + quoted(cards) + " " + quoted(file));
+}
+
+Run toolExport(const std::string& cards, const char* format, const std::string& file)
+{
+    return runProcess(quoted(TABLES_TOOL) + " export " + quoted(cards) + " --format " + format + " --output " +
+                      quoted(file));
+}
+
+bool haveAbook()
+{
+    return std::system("command -v abook >/dev/null 2>&1") == 0;
+}
+
+Run abook(const char* from, const std::string& in, const char* to, const std::string& out)
+{
+    fs::remove(out);   // abook will not write over a file
+    return runProcess(std::string("abook --convert --informat ") + from + " --infile " + quoted(in) +
+                      " --outformat " + to + " --outfile " + quoted(out));
+}
+
+Figures run(long count, const fs::path& root, bool withAbook)
+{
+    Figures f;
+    f.count = count;
+    const fs::path dir = root / std::to_string(count);
+    const std::string source = filledTables(dir / "source", count);
+    const std::string vcf = (dir / "cards.vcf").string();
+    const std::string csv = (dir / "cards.csv").string();
+    const std::string native = (dir / "abook.native").string();
+    const std::string scratch = (dir / "abook.out").string();
+    exportTo(source, ExportFormat::vcard4, vcf);
+    exportTo(source, ExportFormat::csv, csv);
+    f.vcfMB = static_cast<double>(fs::file_size(vcf)) / 1e6;
+    f.csvMB = static_cast<double>(fs::file_size(csv)) / 1e6;
+    if (withAbook && abook("vcard", vcf, "abook", native).seconds < 0)
+        die("abook could not convert " + vcf);
+
+    // The best of a few rounds: this machine's other work shows up as noise.
+    const int rounds = count > 300000 ? 1 : 3;
+    for (int round = 0; round < rounds; ++round) {
+        keepBest(f.exportVcf, toolExport(source, "vcard4", (dir / "out.vcf").string()));
+        keepBest(f.exportCsv, toolExport(source, "csv", (dir / "out.csv").string()));
+        keepBest(f.importVcf, toolImport(dir / "from-vcf", vcf));
+        keepBest(f.importCsv, toolImport(dir / "from-csv", csv));
+        if (withAbook) {
+            keepBest(f.abookFromVcf, abook("vcard", vcf, "abook", scratch));
+            keepBest(f.abookFromCsv, abook("csv", csv, "abook", scratch));
+            keepBest(f.abookToVcf, abook("abook", native, "vcard", scratch));
+            keepBest(f.abookToCsv, abook("abook", native, "csv", scratch));
+        }
+    }
+    for (const Run* r : {&f.importVcf, &f.importCsv, &f.exportVcf, &f.exportCsv})
+        if (r->seconds < 0)
+            die("the table tool failed on the files of " + dir.string());
+    fs::remove_all(dir);
+    return f;
+}
+
+void print(const Figures& f, bool withAbook)
+{
+    std::printf("\n%ld cards (vCard file %.1f MB, CSV %.1f MB)\n", f.count, f.vcfMB, f.csvMB);
+    std::printf("  %-12s %9s %9s   %-22s %9s %9s %7s\n", "", "seconds", "peak MiB", "abook --convert", "seconds",
+                "peak MiB", "ratio");
+    const auto line = [&](const char* what, const Run& ours, const char* theirs, const Run& abook) {
+        std::printf("  %-12s %9.3f %9.1f", what, ours.seconds, ours.peakMiB);
+        if (!withAbook || abook.seconds <= 0)
+            std::printf("   %-22s\n", "(not run)");
+        else
+            std::printf("   %-22s %9.3f %9.1f %6.2fx\n", theirs, abook.seconds, abook.peakMiB,
+                        ours.seconds / abook.seconds);
+    };
+    line("import vCard", f.importVcf, "vcard to abook", f.abookFromVcf);
+    line("import CSV", f.importCsv, "csv to abook", f.abookFromCsv);
+    line("export vCard", f.exportVcf, "abook to vcard", f.abookToVcf);
+    line("export CSV", f.exportCsv, "abook to csv", f.abookToCsv);
+    std::printf("  (target: each ratio below 1)\n");
+}
+
+// The largest size beside the smallest: time and peak memory as ratios.
+void printGrowth(const Figures& small, const Figures& large)
+{
+    std::printf("\n%ld cards beside %ld (%.0fx the cards)\n", large.count, small.count,
+                static_cast<double>(large.count) / static_cast<double>(small.count));
+    std::printf("  %-12s %9s %9s %7s   %9s %9s %7s\n", "", "seconds", "", "ratio", "peak MiB", "", "ratio");
+    const auto line = [](const char* what, const Run& s, const Run& l) {
+        std::printf("  %-12s %9.3f %9.3f %6.2fx   %9.1f %9.1f %6.2fx\n", what, s.seconds, l.seconds,
+                    l.seconds / s.seconds, s.peakMiB, l.peakMiB, l.peakMiB / s.peakMiB);
+    };
+    line("import vCard", small.importVcf, large.importVcf);
+    line("import CSV", small.importCsv, large.importCsv);
+    line("export vCard", small.exportVcf, large.exportVcf);
+    line("export CSV", small.exportCsv, large.exportCsv);
+    std::printf("  (target: peak memory within 1.5x)\n");
 }
 
 // One card of many telephone lines, beside the same lines as as many cards of one line
@@ -174,13 +177,21 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::strtol(argv[i], nullptr, 10));
     if (sizes.empty())
-        sizes = {100000};
+        sizes = {100000, 1000000};
     char pattern[] = "/tmp/ringlore-exchange-bench-XXXXXX";
     if (!mkdtemp(pattern))
         die("cannot make a temporary directory");
     const fs::path root = pattern;
-    for (const long n : sizes)
-        run(n, root);
+    const bool withAbook = haveAbook();
+    if (!withAbook)
+        std::printf("abook is not installed: its columns are not run (scripts/install-deps.sh installs it)\n");
+    std::vector<Figures> all;
+    for (const long n : sizes) {
+        all.push_back(run(n, root, withAbook));
+        print(all.back(), withAbook);
+    }
+    if (all.size() > 1)
+        printGrowth(all.front(), all.back());
     runManyLines(root);
     fs::remove_all(root);
     return 0;

@@ -3,63 +3,21 @@
 // vCard 4.0 and imported into fresh tables, best of three. The floor is the dry run (the
 // same file read and mapped, nothing written) plus the same rows, read back, loaded by
 // the bulk loader in one transaction.
+#include "bench/exchangesetup.h"
 #include "store/bulk/bulkload.h"
 #include "store/bulk/bulkread.h"
 #include "store/cards/tablepath.h"
-#include "tools/tables/create.h"
-#include "tools/tables/fill.h"
-#include "transfer/export.h"
-#include "transfer/import.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-[[noreturn]] void die(const std::string& what)
-{
-    std::fprintf(stderr, "import_batches_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-std::string freshTables(const fs::path& dir)
-{
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string cards = (dir / "CARDS.DB").string();
-    bool telExisted = false;
-    std::string error;
-    if (createTables(cards, telExisted, error) != stOk)
-        die(error);
-    return cards;
-}
-
-double timeImport(const fs::path& dir, const std::string& file, long expected, bool dryRun)
-{
-    const std::string cards = freshTables(dir);
-    std::ostringstream report;
-    ImportSummary summary;
-    std::string error;
-    const auto t = Clock::now();
-    if (importFiles(cards, {file}, dryRun, report, summary, error) != stOk)
-        die(error);
-    const double seconds = secondsSince(t);
-    if (summary.imported != expected)
-        die("imported " + std::to_string(summary.imported) + " of " + std::to_string(expected));
-    return seconds;
-}
+using namespace benchsetup;
 
 // The rows of the tables at cards, loaded into fresh tables in one transaction.
 double timeOneTransaction(const std::string& from, const fs::path& dir)
@@ -88,14 +46,9 @@ int main(int argc, char** argv)
 {
     const long count = argc > 1 ? std::atol(argv[1]) : 200000;
     const fs::path root = fs::temp_directory_path() / ("ringlore-import-batches-" + std::to_string(getpid()));
-    const std::string source = freshTables(root / "source");
-    std::string error;
-    if (fillTables(source, count, 1, error) != stOk)
-        die(error);
+    const std::string source = filledTables(root / "source", count);
     const std::string file = (root / "cards.vcf").string();
-    ExportSummary exported;
-    if (exportTables(source, ExportFormat::vcard4, file, exported, error) != stOk)
-        die(error);
+    exportTo(source, ExportFormat::vcard4, file);
 
     double batched = 1e9, parse = 1e9, one = 1e9;
     for (int r = 0; r < 3; ++r) {
