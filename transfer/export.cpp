@@ -8,11 +8,13 @@
 #include "store/cards/tablelayout.h"
 #include "transfer/outputfile.h"
 #include "transfer/rowrules.h"
+#include "transfer/tablebulk.h"
 #include "transfer/tableread.h"
 
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -53,7 +55,7 @@ bool keysOf(schema::Table table, const bulkload::StoredRow& row, std::int64_t* k
 // card's entries are held at a time. Rows that break the rules are noted as they pass.
 class EntriesByCard {
 public:
-    EntriesByCard(bulkload::RowStream& rows, ExportSummary& summary, const std::string& telPath,
+    EntriesByCard(bulkload::RowSource& rows, ExportSummary& summary, const std::string& telPath,
                   std::vector<std::string>& notes)
         : rows_(rows), summary_(summary), telPath_(telPath), notes_(notes)
     {
@@ -121,7 +123,7 @@ private:
         }
     }
 
-    bulkload::RowStream& rows_;
+    bulkload::RowSource& rows_;
     ExportSummary& summary_;
     const std::string& telPath_;
     std::vector<std::string>& notes_;
@@ -134,7 +136,7 @@ private:
 
 // Everything after the tables are open: the output written, rows noted in summary (the
 // TEL rows' notes in telNotes).
-Retcode writeCards(bulkload::BulkReader& reader, const std::string& cardsPath, const std::string& telPath,
+Retcode writeCards(bulkload::TableReader& reader, const std::string& cardsPath, const std::string& telPath,
                    ExportFormat format, const std::string& outputPath, ExportSummary& summary,
                    std::vector<std::string>& telNotes, std::string& error, const TransferProgress& progress,
                    bool& readFailed)
@@ -147,10 +149,10 @@ Retcode writeCards(bulkload::BulkReader& reader, const std::string& cardsPath, c
     if (format == ExportFormat::csv)
         if (const Retcode rc = reader.mostTelRowsOfACard(entryColumns); rc != stOk)
             return failed(rc);
-    bulkload::RowStream telRows;
+    std::unique_ptr<bulkload::RowSource> telRows;
     if (const Retcode rc = reader.telRowsByCard(telRows); rc != stOk)
         return failed(rc);
-    EntriesByCard entries(telRows, summary, telPath, telNotes);
+    EntriesByCard entries(*telRows, summary, telPath, telNotes);
 
     OutputFile output;
     if (!output.open(outputPath, error))
@@ -222,7 +224,8 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
 {
     summary = ExportSummary{};
     error.clear();
-    bulkload::BulkReader reader;
+    const auto bulkReader = bulkReaderFor(cardsPath);
+    bulkload::TableReader& reader = *bulkReader;
     std::string telPath;
     if (const Retcode rc = beginReading(reader, cardsPath, telPath, error); rc != stOk)
         return rc;

@@ -11,6 +11,7 @@
 #include "transfer/fileerror.h"
 #include "transfer/inputfile.h"
 #include "transfer/session.h"
+#include "transfer/tablebulk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,7 +82,8 @@ void addCardNo(std::vector<std::pair<std::int32_t, std::int32_t>>& ranges, std::
 class CardWriter {
 public:
     CardWriter(const std::string& cardsPath, bool dryRun, std::ostream& report, ImportSummary& summary)
-        : cardsPath_(cardsPath), dryRun_(dryRun), report_(report), summary_(summary)
+        : cardsPath_(cardsPath), dryRun_(dryRun), report_(report), summary_(summary),
+          loader_(bulkLoaderFor(cardsPath))
     {
     }
 
@@ -146,15 +148,15 @@ private:
                                           failed == stRecordLocked ? "another user holds the last card" : ""));
 
         const auto started = std::chrono::steady_clock::now();
-        const Retcode begun = loaderOpen_ ? loader_.beginBatch() : loader_.begin(cardsPath_, telTablePath(cardsPath_));
+        const Retcode begun = loaderOpen_ ? loader_->beginBatch() : loader_->begin(cardsPath_, telPathFor(cardsPath_));
         if (begun != stOk)
             return failLoader(begun);
         loaderOpen_ = true;
         // A program that takes no record locks may have added cards since.
         std::int32_t highest = 0, highestTel = 0;
-        if (const Retcode rc = loader_.highestCardNo(highest); rc != stOk)
+        if (const Retcode rc = loader_->highestCardNo(highest); rc != stOk)
             return failLoader(rc);
-        if (const Retcode rc = loader_.highestTelCardNo(highestTel); rc != stOk)
+        if (const Retcode rc = loader_->highestTelCardNo(highestTel); rc != stOk)
             return failLoader(rc);
         std::int64_t next = std::max<std::int64_t>(drawn, std::int64_t{highest} + 1);
 
@@ -184,28 +186,28 @@ private:
                             std::make_move_iterator(card.entries.end()));
                 continue;
             }
-            if (const Retcode rc = loader_.beginGroup(); rc != stOk)
+            if (const Retcode rc = loader_->beginGroup(); rc != stOk)
                 return failLoader(rc);
-            Retcode rc = loader_.addCard(card.card);
+            Retcode rc = loader_->addCard(card.card);
             for (auto entry = card.entries.begin(); rc == stOk && entry != card.entries.end(); ++entry)
-                rc = loader_.addTel(*entry);
+                rc = loader_->addTel(*entry);
             if (rc == stOk)
-                rc = loader_.keepGroup();
+                rc = loader_->keepGroup();
             if (rc == stOk) {
                 numbers[i] = card.card.cardNo;
                 continue;
             }
             if (rc != stKeyViolation)
                 return failLoader(rc);
-            const std::string why = fileError(loader_.failedPath(), rc, loader_.detail());
-            loader_.dropGroup();
+            const std::string why = fileError(loader_->failedPath(), rc, loader_->detail());
+            loader_->dropGroup();
             refuse(p, why, refused);
         }
-        Retcode rc = loader_.addCards(cards);
+        Retcode rc = loader_->addCards(cards);
         if (rc == stOk)
-            rc = loader_.addTels(tels);
+            rc = loader_->addTels(tels);
         if (rc == stOk)
-            rc = loader_.commitBatch();
+            rc = loader_->commitBatch();
         if (rc != stOk)
             return failLoader(rc);
         lastCommit_ = std::chrono::steady_clock::now();
@@ -254,12 +256,12 @@ private:
         batchLimit_ = std::clamp(static_cast<long>(limit), leastBatchRows, mostBatchRows);
     }
 
-    bool failLoader(Retcode status) { return fail(status, fileError(loader_.failedPath(), status, loader_.detail())); }
+    bool failLoader(Retcode status) { return fail(status, fileError(loader_->failedPath(), status, loader_->detail())); }
 
     // The batch is taken back (or was never begun); its cards are not imported.
     bool fail(Retcode status, std::string why)
     {
-        loader_.rollback();
+        loader_->rollback();
         loaderOpen_ = false;
         failure_ = status;
         error_ = std::move(why);
@@ -276,7 +278,7 @@ private:
     ImportSummary& summary_;
     StoreSession session_;
     std::unique_ptr<BCursor> cursor_;
-    bulkload::BulkLoader loader_;
+    std::unique_ptr<bulkload::TableLoader> loader_;
     bool loaderOpen_ = false;
     std::vector<Pending> batch_;
     long batchRows_ = 0;

@@ -1,12 +1,12 @@
 #include "transfer/tableread.h"
 
-#include "store/cards/tablepath.h"
 #include "transfer/fileerror.h"
+#include "transfer/tablebulk.h"
 
-Retcode beginReading(bulkload::BulkReader& reader, const std::string& cardsPath, std::string& telPath,
+Retcode beginReading(bulkload::TableReader& reader, const std::string& cardsPath, std::string& telPath,
                      std::string& error)
 {
-    telPath = telTablePath(cardsPath);
+    telPath = telPathFor(cardsPath);
     if (telPath == cardsPath) {
         error = fileError(cardsPath, stBadPath, "that is the name of the telephone table");
         return stBadPath;
@@ -17,7 +17,7 @@ Retcode beginReading(bulkload::BulkReader& reader, const std::string& cardsPath,
     return rc;
 }
 
-std::string readError(const bulkload::BulkReader& reader, Retcode status)
+std::string readError(const bulkload::TableReader& reader, Retcode status)
 {
     return fileError(reader.failedPath(), status, reader.detail());
 }

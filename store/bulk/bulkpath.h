@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ public:
     virtual void rollback() = 0;
 };
 
+// The rows of one query, stepped one at a time while other reads go on; it must end
+// before the reader that gave it. As RowStream's calls say.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    [[nodiscard]] virtual Retcode next(bool& more) = 0;
+    virtual const StoredRow& row() const = 0;
+};
+
 // Each call as BulkReader's of the same name says.
 class TableReader {
 public:
@@ -51,6 +61,8 @@ public:
     [[nodiscard]] virtual Retcode readTelRows(const std::function<bool(const StoredRow&)>& visit) = 0;
     [[nodiscard]] virtual Retcode readCards(const std::function<bool(const CardValues&)>& visit) = 0;
     [[nodiscard]] virtual Retcode readTels(const std::function<bool(const TelValues&)>& visit) = 0;
+    [[nodiscard]] virtual Retcode telRowsByCard(std::unique_ptr<RowSource>& rows) = 0;
+    [[nodiscard]] virtual Retcode mostTelRowsOfACard(std::int64_t& most) = 0;
     [[nodiscard]] virtual Retcode hasTelCardIndex(bool& found) = 0;
     virtual void end() = 0;
 };

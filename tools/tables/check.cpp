@@ -1,9 +1,10 @@
 #include "tools/tables/check.h"
 
-#include "store/bulk/bulkread.h"
+#include "store/bulk/bulkpath.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
 #include "transfer/rowrules.h"
+#include "transfer/tablebulk.h"
 #include "transfer/tableread.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ void textProblems(schema::Table table, const StoredRow& row, unsigned from, cons
     });
 }
 
-Retcode readCards(bulkload::BulkReader& reader, CardFacts& facts, const std::string& cardsPath)
+Retcode readCards(bulkload::TableReader& reader, CardFacts& facts, const std::string& cardsPath)
 {
     return reader.readCardRows([&](const StoredRow& row) {
         CardFacts::Lines card;
@@ -71,7 +72,7 @@ Retcode readCards(bulkload::BulkReader& reader, CardFacts& facts, const std::str
     });
 }
 
-Retcode readEntries(bulkload::BulkReader& reader, CardFacts& facts, CheckReport& report, const std::string& cardsPath,
+Retcode readEntries(bulkload::TableReader& reader, CardFacts& facts, CheckReport& report, const std::string& cardsPath,
                     const std::string& telPath)
 {
     return reader.readTelRows([&](const StoredRow& row) {
@@ -117,7 +118,8 @@ Retcode checkTables(const std::string& cardsPath, CheckReport& report, std::stri
     error.clear();
     // One read of both files at one moment, changing nothing: a table that may only be
     // read is checked all the same, and no card is seen without entries written with it.
-    bulkload::BulkReader reader;
+    const auto bulkReader = bulkReaderFor(cardsPath);
+    bulkload::TableReader& reader = *bulkReader;
     std::string telPath;
     if (const Retcode rc = beginReading(reader, cardsPath, telPath, error); rc != stOk)
         return rc;

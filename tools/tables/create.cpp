@@ -6,7 +6,9 @@
 #include "store/engine/brecord.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
+#include "store/engine/pg/pgbulktables.h"
 #include "transfer/fileerror.h"
+#include "transfer/tablebulk.h"
 
 #include <sys/stat.h>
 
@@ -50,6 +52,13 @@ Retcode createTables(const std::string& cardsPath, bool& telExisted, std::string
     if (cardsPath.empty()) {
         error = fileError(cardsPath, stBadPath, "no path given");
         return stBadPath;
+    }
+    if (isServerCardFile(cardsPath)) {
+        bulkload::PgTableMaker maker;
+        const Retcode rc = maker.create(cardsPath, telPathFor(cardsPath));
+        if (rc != stOk)
+            error = fileError(maker.failedPath(), rc, maker.detail()) + "; nothing was made";
+        return rc;
     }
     const std::string telPath = telTablePath(cardsPath);
     if (telPath == cardsPath) {

@@ -1,8 +1,7 @@
 #include "tools/tables/fill.h"
 
-#include "store/bulk/bulkload.h"
-#include "store/cards/tablepath.h"
 #include "transfer/fileerror.h"
+#include "transfer/tablebulk.h"
 #include "tools/tables/sampledata.h"
 
 #include <cstdint>
@@ -17,19 +16,19 @@ Retcode fillTables(const std::string& cardsPath, long count, unsigned seed, std:
         return stValueOutOfRange;
     }
 
-    bulkload::BulkLoader loader;
+    const auto loader = bulkLoaderFor(cardsPath);
     const auto failed = [&](Retcode status) {
-        error = fileError(loader.failedPath(), status, loader.detail());
+        error = fileError(loader->failedPath(), status, loader->detail());
         return status;
     };
-    if (const Retcode rc = loader.begin(cardsPath, telTablePath(cardsPath)); rc != stOk)
+    if (const Retcode rc = loader->begin(cardsPath, telPathFor(cardsPath)); rc != stOk)
         return failed(rc);
 
     std::int32_t highest = 0;
-    if (const Retcode rc = loader.highestCardNo(highest); rc != stOk)
+    if (const Retcode rc = loader->highestCardNo(highest); rc != stOk)
         return failed(rc);
     if (count > std::numeric_limits<std::int32_t>::max() - static_cast<long>(highest)) {
-        error = fileError(cardsPath, stValueOutOfRange,
+        error = fileError(shownPath(cardsPath), stValueOutOfRange,
                           "card numbers would pass " + std::to_string(std::numeric_limits<std::int32_t>::max()));
         return stValueOutOfRange;
     }
@@ -46,15 +45,15 @@ Retcode fillTables(const std::string& cardsPath, long count, unsigned seed, std:
         pendingCards.push_back(card);
         pendingTels.insert(pendingTels.end(), tels.begin(), tels.end());
         if (i % batch == 0 || i == count) {
-            if (const Retcode rc = loader.addCards(pendingCards); rc != stOk)
+            if (const Retcode rc = loader->addCards(pendingCards); rc != stOk)
                 return failed(rc);
-            if (const Retcode rc = loader.addTels(pendingTels); rc != stOk)
+            if (const Retcode rc = loader->addTels(pendingTels); rc != stOk)
                 return failed(rc);
             pendingCards.clear();
             pendingTels.clear();
         }
     }
-    if (const Retcode rc = loader.commit(); rc != stOk)
+    if (const Retcode rc = loader->commit(); rc != stOk)
         return failed(rc);
     return stOk;
 }

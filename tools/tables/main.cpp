@@ -10,6 +10,7 @@
 #include "tools/tables/fill.h"
 #include "transfer/import.h"
 #include "tools/tables/index.h"
+#include "transfer/tablebulk.h"
 
 #include <cerrno>
 #include <csignal>
@@ -49,6 +50,11 @@ const char* const toolHelp =
     "  import PATH FILE...     add the cards of vCard or CSV files\n"
     "  export PATH             write every card as vCards or CSV\n"
     "  index PATH              add the index by card to a TEL.DB made without it\n"
+    "\n"
+    "PATH may name a card file on a PostgreSQL server instead: a libpq connection URI,\n"
+    "postgresql://HOST/DATABASE?table=NAME (table= is Ringlore's own: the cards table,\n"
+    "cards when not given; the telephone table beside it is NAME_tel, or tel). A password\n"
+    "is refused there: give it in ~/.pgpass, PGPASSFILE, a service file or PGPASSWORD.\n"
     "\n"
     "'ringlore-tables COMMAND --help' tells more about a command;\n"
     "'ringlore-tables --version' prints the version.\n"
@@ -258,11 +264,11 @@ int runCreate(const Arguments& a)
     std::string error;
     if (createTables(path, telExisted, error) != stOk)
         return failure(error);
-    std::cout << "Created the cards table " << path << "\n";
+    std::cout << "Created the cards table " << shownPath(path) << "\n";
     if (telExisted)
         std::cout << telTablePath(path) << " exists already: left as it is\n";
     else
-        std::cout << "Created the telephone table " << telTablePath(path) << "\n";
+        std::cout << "Created the telephone table " << shownPath(telPathFor(path)) << "\n";
     return exitOk;
 }
 
@@ -301,8 +307,8 @@ int runFill(const Arguments& a)
     std::string error;
     if (fillTables(path, static_cast<long>(count), static_cast<unsigned>(seed), error) != stOk)
         return failure(error);
-    std::cout << "Added " << count << (count == 1 ? " card to " : " cards to ") << path
-              << " and their telephone entries to " << telTablePath(path) << "\n";
+    std::cout << "Added " << count << (count == 1 ? " card to " : " cards to ") << shownPath(path)
+              << " and their telephone entries to " << shownPath(telPathFor(path)) << "\n";
     return exitOk;
 }
 
@@ -322,7 +328,7 @@ int runCheck(const Arguments& a)
         std::cout << problem << "\n";
     for (const auto& line : report.advice)
         std::cout << line << "\n";
-    std::cout << path << ": " << report.cards << (report.cards == 1 ? " card, " : " cards, ") << report.entries
+    std::cout << shownPath(path) << ": " << report.cards << (report.cards == 1 ? " card, " : " cards, ") << report.entries
               << (report.entries == 1 ? " telephone entry: " : " telephone entries: ");
     if (report.problems.empty())
         std::cout << "no problems\n";
@@ -419,7 +425,7 @@ int runImport(const Arguments& a)
     }
     std::cout << (dryRun ? "Would import " : "Imported ") << summary.imported
               << (summary.imported == 1 ? " card" : " cards") << " with " << summary.entries
-              << (summary.entries == 1 ? " telephone entry" : " telephone entries") << " into " << path;
+              << (summary.entries == 1 ? " telephone entry" : " telephone entries") << " into " << shownPath(path);
     if (summary.notImported > 0)
         std::cout << "; " << summary.notImported << " of " << summary.cards << " cards not imported";
     if (summary.unreadableFiles > 0)
@@ -495,7 +501,7 @@ int runIndex(const Arguments& a)
     std::string error;
     if (addTelIndex(path, added, error) != stOk)
         return failure(error);
-    std::cout << telTablePath(path) << (added ? ": added the index by card\n" : ": has the index by card already\n");
+    std::cout << shownPath(telPathFor(path)) << (added ? ": added the index by card\n" : ": has the index by card already\n");
     return exitOk;
 }
 

@@ -13,7 +13,97 @@ namespace {
 // Rows a page: one round trip each, and little memory.
 constexpr int pageRows = 2000;
 
+std::string quotedColumn(schema::Table table, int field)
+{
+    return std::string("\"") + store_detail::layoutOf(table)[static_cast<std::size_t>(field)].name + "\"";
+}
+
+// "SELECT * FROM name [WHERE (k1, k2) > ($1, $2)] ORDER BY k1, k2 LIMIT n".
+std::string pageSql(schema::Table table, const std::string& name, const std::vector<int>& keyFields, bool after)
+{
+    std::string columns, params;
+    for (std::size_t i = 0; i < keyFields.size(); ++i) {
+        columns += (i ? ", " : "") + quotedColumn(table, keyFields[i]);
+        params += (i ? ", $" : "$") + std::to_string(i + 1);
+    }
+    std::string sql = "SELECT * FROM " + name;
+    if (after)
+        sql += " WHERE (" + columns + ") > (" + params + ")";
+    return sql + " ORDER BY " + columns + " LIMIT " + std::to_string(pageRows);
+}
+
 }  // namespace
+
+PgPages::PgPages(store_detail::PgConnection& conn, schema::Table table, const std::string& name,
+                 const std::vector<int>& keyFields)
+    : conn_(conn), table_(table), keyFields_(keyFields), first_(pageSql(table, name, keyFields, false)),
+      after_(pageSql(table, name, keyFields, true))
+{
+}
+
+Retcode PgPages::next(bool& more, StoredRow& row)
+{
+    more = false;
+    if (at_ >= page_.rows()) {
+        if (started_ && (lastPage_ || page_.rows() == 0))
+            return stOk;
+        PgParams after;
+        for (const std::int64_t k : lastKey_)
+            after.integer(k);
+        const Retcode rc = started_ ? after_.run(conn_, after, page_) : first_.run(conn_, PgParams{}, page_);
+        if (rc != stOk)
+            return rc;
+        started_ = true;
+        at_ = 0;
+        lastPage_ = page_.rows() < pageRows;
+        if (page_.rows() == 0)
+            return stOk;
+    }
+    const auto& columns = store_detail::layoutOf(table_);
+    row.resize(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        StoredValue& v = row[c];
+        const int column = static_cast<int>(c);
+        v.number = 0;
+        v.bytes.clear();
+        if (page_.isNull(at_, column)) {
+            v.type = StoredValue::Type::null;
+        } else if (columns[c].bits) {
+            v.type = StoredValue::Type::integer;
+            v.number = page_.intAt(at_, column);
+        } else {
+            v.type = StoredValue::Type::text;
+            page_.textAt(at_, column, v.bytes);
+        }
+    }
+    lastKey_.clear();
+    for (const int k : keyFields_)
+        lastKey_.push_back(row[static_cast<std::size_t>(k)].number);
+    ++at_;
+    more = true;
+    return stOk;
+}
+
+// The telephone table's rows by card for export, failures put down to the table.
+class PgBulkReader::Rows final : public RowSource {
+public:
+    Rows(PgBulkReader& reader)
+        : reader_(reader), pages_(reader.conn_, schema::Table::tel, reader.telTable_, {schema::tfCardNo - 1,
+                                                                                         schema::tfEntryNo - 1})
+    {
+    }
+    Retcode next(bool& more) override
+    {
+        const Retcode rc = pages_.next(more, row_);
+        return rc == stOk ? rc : reader_.fail(rc, reader_.telPath_);
+    }
+    const StoredRow& row() const override { return row_; }
+
+private:
+    PgBulkReader& reader_;
+    PgPages pages_;
+    StoredRow row_;
+};
 
 PgBulkReader::~PgBulkReader()
 {
@@ -39,50 +129,16 @@ Retcode PgBulkReader::readRows(schema::Table table, const std::function<bool(con
     if (!inTransaction_)
         return stDatabaseNotOpen;
     const bool cards = table == schema::Table::cards;
-    const std::string& name = cards ? cardsTable_ : telTable_;
-    const std::string& path = cards ? cardsPath_ : telPath_;
-    // Key order, a page after the last key seen: the key's own index serves each page.
-    const std::string key = cards ? "\"CardNo\"" : "(\"EntryNo\", \"CardNo\")";
-    const std::string order = cards ? "\"CardNo\"" : "\"EntryNo\", \"CardNo\"";
-    const std::string limit = " ORDER BY " + order + " LIMIT " + std::to_string(pageRows);
-    PgStatement first("SELECT * FROM " + name + limit);
-    PgStatement next("SELECT * FROM " + name + " WHERE " + key + (cards ? " > $1" : " > ($1, $2)") + limit);
-
-    const auto& columns = store_detail::layoutOf(table);
-    const int keys = cards ? 1 : 2;
-    StoredRow row(columns.size());
-    PgParams after;
-    for (bool firstPage = true;; firstPage = false) {
-        PgResult r;
-        const Retcode rc = firstPage ? first.run(conn_, PgParams{}, r) : next.run(conn_, after, r);
-        if (rc != stOk)
-            return fail(rc, path);
-        for (int i = 0; i < r.rows(); ++i) {
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                StoredValue& v = row[c];
-                const int column = static_cast<int>(c);
-                if (r.isNull(i, column)) {
-                    v.type = StoredValue::Type::null;
-                    v.number = 0;
-                    v.bytes.clear();
-                } else if (columns[c].bits) {
-                    v.type = StoredValue::Type::integer;
-                    v.number = r.intAt(i, column);
-                    v.bytes.clear();
-                } else {
-                    v.type = StoredValue::Type::text;
-                    v.number = 0;
-                    r.textAt(i, column, v.bytes);
-                }
-            }
-            if (!visit(row))
-                return stOk;
-        }
-        if (r.rows() < pageRows)
+    // Key order: the key's own index serves each page.
+    PgPages pages(conn_, table, cards ? cardsTable_ : telTable_,
+                  cards ? std::vector<int>{0} : std::vector<int>{0, 1});
+    StoredRow row;
+    for (;;) {
+        bool more = false;
+        if (const Retcode rc = pages.next(more, row); rc != stOk)
+            return fail(rc, cards ? cardsPath_ : telPath_);
+        if (!more || !visit(row))
             return stOk;
-        after = PgParams{};
-        for (int k = 0; k < keys; ++k)
-            after.integer(row[static_cast<std::size_t>(k)].number);
     }
 }
 
@@ -121,9 +177,30 @@ Retcode PgBulkReader::readTels(const std::function<bool(const TelValues&)>& visi
     });
 }
 
+Retcode PgBulkReader::telRowsByCard(std::unique_ptr<RowSource>& rows)
+{
+    rows.reset();
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    rows = std::make_unique<Rows>(*this);
+    return stOk;
+}
+
+Retcode PgBulkReader::mostTelRowsOfACard(std::int64_t& most)
+{
+    most = 0;
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    PgStatement st("SELECT max(n) FROM (SELECT count(*) AS n FROM " + telTable_ + " GROUP BY \"CardNo\") c");
+    PgResult r;
+    if (const Retcode rc = st.run(conn_, PgParams{}, r); rc != stOk)
+        return fail(rc, telPath_);
+    most = r.intAt(0, 0);
+    return stOk;
+}
+
 Retcode PgBulkReader::hasTelCardIndex(bool& found)
 {
-    found = false;
     if (!inTransaction_)
         return stDatabaseNotOpen;
     return findTelCardIndex(found);
