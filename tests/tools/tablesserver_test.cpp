@@ -110,18 +110,25 @@ TEST_F(ToolOnServer, ExportedCardsComeBackTheSameInAnotherCardFile)
 {
     std::string out;
     ASSERT_EQ(tool("create " + shellArg(uri_), out), 0) << out;
-    ASSERT_EQ(tool("fill " + shellArg(uri_) + " 300 --seed 5", out), 0) << out;
+    // Enough entries for several of the reader's pages.
+    ASSERT_EQ(tool("fill " + shellArg(uri_) + " 2500 --seed 5", out), 0) << out;
     TableDir dir(false);
     const std::string first = dir.dir + "/first.vcf";
     const std::string second = dir.dir + "/second.vcf";
     ASSERT_EQ(tool("export " + shellArg(uri_) + " --output " + shellArg(first), out), 0) << out;
-    EXPECT_NE(out.find("Exported 300 cards"), std::string::npos) << out;
+    EXPECT_NE(out.find("Exported 2500 cards"), std::string::npos) << out;
 
     ASSERT_EQ(tool("create " + shellArg(dir.cardsPath), out), 0) << out;
     ASSERT_EQ(tool("import " + shellArg(dir.cardsPath) + " " + shellArg(first), out), 0) << out;
     ASSERT_EQ(tool("export " + shellArg(dir.cardsPath) + " --output " + shellArg(second), out), 0) << out;
     EXPECT_EQ(readFile(second), readFile(first));
     EXPECT_NE(readFile(first).find("BEGIN:VCARD"), std::string::npos);
+
+    // CSV sizes its columns by the card with the most entries: the same on both.
+    ASSERT_EQ(tool("export " + shellArg(uri_) + " --format csv --output " + shellArg(first), out), 0) << out;
+    ASSERT_EQ(tool("export " + shellArg(dir.cardsPath) + " --format csv --output " + shellArg(second), out), 0) << out;
+    EXPECT_EQ(readFile(second), readFile(first));
+    EXPECT_NE(readFile(first).find("Tel 4 Number"), std::string::npos) << readFile(first).substr(0, 400);
 }
 
 TEST_F(ToolOnServer, RefusalsSayWhyAndNeverShowAPassword)
