@@ -208,9 +208,9 @@ int runSize(const std::string& dir, long cards)
     std::printf("  surnames on %s: sql %ld, walk forward %ld, backward %ld%s\n", letter.c_str(), bySql, fwd, back,
                 bySql == fwd && fwd == back ? "" : "  (COUNTS DIFFER)");
     std::printf("  one SQL statement:        %8.1f ms  %6.3f us/card\n", sqlSec * 1e3, sqlSec * 1e6 / cards);
-    std::printf("  walk forward:             %8.1f ms  %6.3f us/card  %.2fx sql (target <= 2x)\n", fwdSec * 1e3,
+    std::printf("  walk forward:             %8.1f ms  %6.3f us/card  %.2fx sql (goal <= 1.5x)\n", fwdSec * 1e3,
                 fwdSec * 1e6 / cards, fwdSec / sqlSec);
-    std::printf("  walk backward:            %8.1f ms  %6.3f us/card  %.2fx sql (target <= 2x)\n", backSec * 1e3,
+    std::printf("  walk backward:            %8.1f ms  %6.3f us/card  %.2fx sql (goal <= 1.5x)\n", backSec * 1e3,
                 backSec * 1e6 / cards, backSec / sqlSec);
 
     std::printf("  hasChanged, no change:    %8.2f us (target < 10)\n", microsEach(20000, [&](int) { cur.hasChanged(); }));

@@ -155,21 +155,15 @@ Retcode CursorImpl::emptyOr(Retcode otherwise)
     return any ? otherwise : Retcode{stTableEmpty};
 }
 
-Retcode CursorImpl::gotoBegin()
-{
-    if (!table_)
-        return stCursorNotOpen;
-    pos_ = Pos::beforeFirst;
-    rowInPage_ = false;
-    nextRows_ = SqliteTable::pageRows;
-    return stOk;
-}
+Retcode CursorImpl::gotoBegin() { return standAt(Pos::beforeFirst); }
+Retcode CursorImpl::gotoEnd() { return standAt(Pos::afterLast); }
 
-Retcode CursorImpl::gotoEnd()
+// Before the first row or after the last: a walk from there reads whole pages at once.
+Retcode CursorImpl::standAt(Pos end)
 {
     if (!table_)
         return stCursorNotOpen;
-    pos_ = Pos::afterLast;
+    pos_ = end;
     rowInPage_ = false;
     nextRows_ = SqliteTable::pageRows;
     return stOk;

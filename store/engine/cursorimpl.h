@@ -71,6 +71,7 @@ private:
     enum class Pos { beforeFirst, onRow, afterLast, gap };
 
     Retcode step(bool forward);
+    Retcode standAt(Pos end);
     bool pageValid() const;
     Retcode fill(const Key* from, bool forward);
     Key primary(const Key& key) const;

@@ -174,12 +174,19 @@ TEST(CardIndex, MissingIndexHasItsOwnStatusUntilItIsAdded)
     }
     EXPECT_EQ(statusText(stNoSuchIndex), "The table file has no such index");
 
-    // An index of that name on other fields does not count, and is made anew.
-    execSql(t.telPath, "CREATE INDEX TEL_ByCard ON TEL (Number)");
-    EXPECT_EQ(BCursor(&s.db, t.telPath.c_str(), 1, 0).status, stNoSuchIndex);
+    // An index of that name on other fields, or one that runs the card numbers
+    // downwards (its scan does not give the cursor's order), does not count, and is
+    // made anew.
     bool added = false;
-    EXPECT_EQ(schema::addCardIndex(t.telPath, added), stOk);
-    EXPECT_TRUE(added);
+    for (const char* other : {"(Number)", "(CardNo DESC, EntryNo)"}) {
+        SCOPED_TRACE(other);
+        execSql(t.telPath, "DROP INDEX IF EXISTS TEL_ByCard");
+        execSql(t.telPath, std::string("CREATE INDEX TEL_ByCard ON TEL ") + other);
+        StoreSession look;
+        EXPECT_EQ(BCursor(&look.db, t.telPath.c_str(), 1, 0).status, stNoSuchIndex);
+        EXPECT_EQ(schema::addCardIndex(t.telPath, added), stOk);
+        EXPECT_TRUE(added);
+    }
     EXPECT_EQ(schema::addCardIndex(t.telPath, added), stOk);
     EXPECT_FALSE(added);
     StoreSession fresh;

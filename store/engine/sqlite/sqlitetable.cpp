@@ -77,6 +77,10 @@ void SqliteTable::detach()
         s->finalize();
     orders_.clear();
     pages_.clear();
+    if (!takeName_.empty() && db())
+        (void)sqlite3_create_function_v2(db(), takeName_.c_str(), -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr);   // the name is never used again by this connection
+    takeName_.clear();
     if (attached_ && session_)
         session_->detachSchema(schema_);
     attached_ = false;
@@ -261,8 +265,9 @@ std::string SqliteTable::orderList(int index, const char* dir) const
     return s;
 }
 
-// Whether TEL has our index on exactly card number then entry number (a partial index,
-// or one with other fields, does not give that order for every row).
+// Whether TEL has our index on exactly card number then entry number, both ascending (a
+// partial index, one with other fields or a descending one does not give that order for
+// every row as it is scanned).
 Retcode SqliteTable::findCardIndex(bool& found)
 {
     found = false;
@@ -270,7 +275,7 @@ Retcode SqliteTable::findCardIndex(bool& found)
     if (Retcode r = prepare(list, "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin = 'c' AND partial = 0");
         r != stOk)
         return r;
-    if (Retcode r = prepare(cols, "SELECT name FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno");
+    if (Retcode r = prepare(cols, "SELECT name, desc FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno");
         r != stOk)
         return r;
     sqlite3_bind_text(list.get(), 1, schema::telTableName, -1, SQLITE_STATIC);
@@ -289,7 +294,7 @@ Retcode SqliteTable::findCardIndex(bool& found)
         int c;
         while ((c = sqlite3_step(cols.get())) == SQLITE_ROW) {
             const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 0));
-            names.push_back(upper(n ? n : ""));
+            names.push_back(sqlite3_column_int(cols.get(), 1) ? std::string() : upper(n ? n : ""));
         }
         if (c != SQLITE_DONE)
             return statusFromSqlite(c);
@@ -513,13 +518,22 @@ Retcode SqliteTable::count(std::int32_t& rows)
     return stOk;
 }
 
-SqliteTable::PageStatements* SqliteTable::pageStatements(int index, std::uint64_t mask, bool checked,
-                                                         Retcode& status)
+SqliteTable::PageStatements* SqliteTable::pageStatements(int index, std::uint64_t mask, Retcode& status)
 {
-    PageSet& set = pages_[{index, mask}];
-    std::unique_ptr<PageStatements>& slot = checked ? set.checked : set.plain;
+    std::unique_ptr<PageStatements>& slot = pages_[{index, mask}];
     if (slot)
         return slot.get();
+    if (takeName_.empty()) {
+        // Named after the attachment, so that no two tables of the connection share one;
+        // callable only from our own statements, never from a view or trigger in a file.
+        const std::string name = "ringlore_page_" + schema_;
+        status = statusFromSqlite(sqlite3_create_function_v2(db(), name.c_str(), -1,
+                                                             SQLITE_UTF8 | SQLITE_DIRECTONLY, this, takeRow,
+                                                             nullptr, nullptr, nullptr));
+        if (status != stOk)
+            return nullptr;
+        takeName_ = name;
+    }
     auto ps = std::make_unique<PageStatements>();
     std::string cols;
     for (std::size_t f = 0; f < info_->fields.size(); ++f)
@@ -527,114 +541,134 @@ SqliteTable::PageStatements* SqliteTable::pageStatements(int index, std::uint64_
             cols += (cols.empty() ? "" : ", ") + quoted(info_->fields[f].name);
     const std::string asc = orderList(index, ""), desc = orderList(index, " DESC");
     const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
-    // A key another program stored as text or a real (its CHECK rules switched off) has
-    // no place in the cursor's key order, and walking onto it would send the next page
-    // back to an earlier row for ever. Pages leave such rows out as they read them; only
-    // a page that met one is read again by the checked statements, which leave them out
-    // in SQL, so that a page of sound rows filters nothing per row.
-    std::string integral;
-    if (checked)
-        for (unsigned f : order.fields)
-            integral += (integral.empty() ? "" : " AND ") + std::string("typeof(") + quoted(info_->fields[f].name) +
-                        ") = 'integer'";
-    const std::string base = "SELECT " + cols + " FROM " + table_ + order.indexedBy;
+    // The row function sees each row in the order's own index order, reads its columns
+    // and leaves out a key another program stored as text or a real (its CHECK rules
+    // switched off), which has no place in the cursor's key order.
+    const std::string base = "SELECT 1 FROM " + table_ + order.indexedBy + " WHERE ";
+    const std::string take = takeName_ + "(" + cols + ")";
     const std::string key = "(" + orderFields(index) + ")";
     const std::string params = keyParams(1);
-    const std::string limit = " LIMIT ?" + std::to_string(keyCount() + 1);
-    const std::string where = checked ? " WHERE " + integral + " AND " : " WHERE ";
-    const std::string whereAll = checked ? " WHERE " + integral : "";
-    status = prepare(ps->forwardFrom, base + where + key + " > (" + params + ") ORDER BY " + asc + limit);
+    status = prepare(ps->forwardFrom, base + key + " > (" + params + ") AND " + take + " ORDER BY " + asc + " LIMIT 1");
     if (status == stOk)
-        status = prepare(ps->forwardAll, base + whereAll + " ORDER BY " + asc + " LIMIT ?1");
+        status = prepare(ps->forwardAll, base + take + " ORDER BY " + asc + " LIMIT 1");
     if (status == stOk)
-        status = prepare(ps->backwardFrom, base + where + key + " < (" + params + ") ORDER BY " + desc + limit);
+        status = prepare(ps->backwardFrom, base + key + " < (" + params + ") AND " + take + " ORDER BY " + desc + " LIMIT 1");
     if (status == stOk)
-        status = prepare(ps->backwardAll, base + whereAll + " ORDER BY " + desc + " LIMIT ?1");
+        status = prepare(ps->backwardAll, base + take + " ORDER BY " + desc + " LIMIT 1");
     if (status != stOk)
         return nullptr;
     slot = std::move(ps);
     return slot.get();
 }
 
-int SqliteTable::readRows(sqlite3_stmt* st, RowPage& page, int index, int& skipped) const
+SqliteTable::SlotPlan SqliteTable::slotPlan(const RowPage& page, int index) const
 {
-    skipped = 0;
-    // Per slot: the key position it fills (-1 for none), and whether it is a number field.
-    int keyOfSlot[64];
-    bool numberSlot[64];
+    SlotPlan plan;
     const auto& order = orders_[static_cast<std::size_t>(index)]->fields;
     for (int c = 0; c < page.slots; ++c) {
         const unsigned f = page.heldFields[static_cast<std::size_t>(c)];
-        numberSlot[c] = info_->fields[f].bits != 0;
-        keyOfSlot[c] = -1;
+        plan.number[c] = info_->fields[f].bits != 0;
+        plan.keyOf[c] = -1;
         for (std::size_t i = 0; i < order.size(); ++i)
             if (order[i] == f)
-                keyOfSlot[c] = static_cast<int>(i);
+                plan.keyOf[c] = static_cast<int>(i);
     }
-    const auto slots = static_cast<std::size_t>(page.slots);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        Key k{};
-        const std::size_t first = page.cells.size();
-        page.cells.resize(first + slots);
-        RowPage::Cell* cells = page.cells.data() + first;
-        const std::size_t arenaBefore = page.arena.size();
-        bool keep = true;
-        for (int c = 0; c < page.slots; ++c) {
-            RowPage::Cell& cell = cells[c];
-            const int type = sqlite3_column_type(st, c);
-            if (const int keyIndex = keyOfSlot[c]; keyIndex >= 0) {
-                if (type != SQLITE_INTEGER) {
-                    keep = false;
-                    break;
-                }
-                cell.kind = BRecord::Value::integer;
-                cell.number = sqlite3_column_int64(st, c);
-                k[static_cast<std::size_t>(keyIndex)] = cell.number;
-            } else if (type == SQLITE_NULL) {
-                cell.kind = BRecord::Value::blank;   // resize left the rest as a blank cell
-            } else if (numberSlot[c] && type == SQLITE_INTEGER) {
-                cell.kind = BRecord::Value::integer;
-                cell.number = sqlite3_column_int64(st, c);
-            } else {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                cell.kind = BRecord::Value::text;
-                cell.offset = static_cast<std::uint32_t>(page.arena.size());
-                cell.length = static_cast<std::uint32_t>(sqlite3_column_bytes(st, c));
-                page.arena.append(p ? p : "", cell.length);
-            }
-        }
-        if (!keep) {
-            page.cells.resize(first);
-            page.arena.resize(arenaBefore);
-            ++skipped;
-            continue;
-        }
-        page.keys.push_back(k);
-    }
-    return rc;
+    return plan;
 }
 
-Retcode SqliteTable::runPage(const Statement& s, RowPage& page, const Key* from, int index, int rows, bool& skipped)
+// The cells are written in place and the buffer cut to the rows kept when the page is
+// done, so that a row costs no resize. A text's bytes are taken as stored (a blob read of
+// text neither copies nor converts it: every attached file shares the connection's
+// UTF-8), a number's in a text field as its decimal text.
+bool SqliteTable::appendRow(RowPage& page, const SlotPlan& plan, sqlite3_value** values, Key& key)
 {
-    const std::uint64_t mask = page.mask;
-    page.reset(mask, info_->fields.size());
-    StatementUse use(s);
-    sqlite3_stmt* st = use.get();
-    int param = 1;
-    if (from) {
-        bindKey(st, *from);
-        param += static_cast<int>(keyCount());
+    key = Key{};
+    const auto slots = static_cast<std::size_t>(page.slots);
+    const std::size_t used = page.keys.size() * slots;
+    if (page.cells.size() < used + slots)
+        page.cells.resize(std::max(used + slots, page.cells.capacity()));
+    RowPage::Cell* cells = page.cells.data() + used;
+    const std::size_t arenaBefore = page.arena.size();
+    for (std::size_t c = 0; c < slots; ++c) {
+        RowPage::Cell& cell = cells[c];
+        sqlite3_value* v = values[c];
+        const int type = sqlite3_value_type(v);
+        if (const int keyIndex = plan.keyOf[c]; keyIndex >= 0) {
+            if (type != SQLITE_INTEGER) {
+                page.arena.resize(arenaBefore);
+                return false;
+            }
+            cell.kind = BRecord::Value::integer;
+            cell.number = sqlite3_value_int64(v);
+            key[static_cast<std::size_t>(keyIndex)] = cell.number;
+        } else if (type == SQLITE_NULL) {
+            cell.kind = BRecord::Value::blank;
+            cell.number = 0;
+        } else if (plan.number[c] && type == SQLITE_INTEGER) {
+            cell.kind = BRecord::Value::integer;
+            cell.number = sqlite3_value_int64(v);
+        } else {
+            const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+            cell.kind = BRecord::Value::text;
+            cell.number = 0;
+            cell.offset = static_cast<std::uint32_t>(page.arena.size());
+            cell.length = static_cast<std::uint32_t>(sqlite3_value_bytes(v));
+            if (cell.length)
+                page.arena.append(p, cell.length);
+        }
     }
-    sqlite3_bind_int(st, param, rows);
-    int left = 0;
-    const int rc = readRows(st, page, index, left);
-    skipped = left > 0;
-    if (rc != SQLITE_DONE) {
-        page.reset(mask, info_->fields.size());
-        return statusFromSqlite(rc);
+    return true;
+}
+
+void SqliteTable::takeRow(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    auto* table = static_cast<SqliteTable*>(sqlite3_user_data(context));
+    Take& take = table->take_;
+    if (!take.page || count != take.page->slots) {
+        sqlite3_result_error(context, "no page is being read", -1);
+        return;
     }
-    return stOk;
+    RowPage& page = *take.page;
+    // No exception may cross SQLite's frames.
+    try {
+        Key key;
+        if (!appendRow(page, take.plan, values, key)) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+        // The scan follows an index, so keys come strictly in the page's direction;
+        // anything else is a damaged index, and the page would lie about its range.
+        const std::size_t n = table->keyCount();
+        if (!page.keys.empty() && (compareKeys(key, page.keys.back(), n) > 0) != take.forward) {
+            take.disordered = true;
+            sqlite3_result_error(context, "rows out of order", -1);
+            return;
+        }
+        page.keys.push_back(key);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    sqlite3_result_int(context, page.keys.size() >= take.rows ? 1 : 0);
+}
+
+int SqliteTable::readRows(sqlite3_stmt* st, RowPage& page, int index, int& skipped) const
+{
+    skipped = 0;
+    const SlotPlan plan = slotPlan(page, index);
+    sqlite3_value* values[64];
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < page.slots; ++c)
+            values[c] = sqlite3_column_value(st, c);
+        Key k;
+        if (appendRow(page, plan, values, k))
+            page.keys.push_back(k);
+        else
+            ++skipped;
+    }
+    page.cells.resize(page.keys.size() * static_cast<std::size_t>(page.slots));
+    return rc;
 }
 
 Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index, int rows)
@@ -650,19 +684,30 @@ Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from
     page.reset(mask, info_->fields.size());
     page.keys.reserve(static_cast<std::size_t>(rows));
     page.cells.reserve(static_cast<std::size_t>(rows * page.slots));
-    for (bool checked : {false, true}) {
-        Retcode status = stOk;
-        PageStatements* ps = pageStatements(index, mask, checked, status);
-        if (!ps)
-            return status;
-        const Statement& s =
-            forward ? (from ? ps->forwardFrom : ps->forwardAll) : (from ? ps->backwardFrom : ps->backwardAll);
-        bool skipped = false;
-        if (Retcode r = runPage(s, page, from, index, rows, skipped); r != stOk)
-            return r;
-        if (!skipped)
-            break;
+    Retcode status = stOk;
+    PageStatements* ps = pageStatements(index, mask, status);
+    if (!ps)
+        return status;
+    const Statement& s =
+        forward ? (from ? ps->forwardFrom : ps->forwardAll) : (from ? ps->backwardFrom : ps->backwardAll);
+    take_.page = &page;
+    take_.rows = static_cast<std::size_t>(rows);
+    take_.forward = forward;
+    take_.disordered = false;
+    take_.plan = slotPlan(page, index);
+    int rc;
+    {
+        StatementUse use(s);
+        if (from)
+            bindKey(use.get(), *from);
+        rc = sqlite3_step(use.get());
     }
+    take_.page = nullptr;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        page.reset(mask, info_->fields.size());
+        return take_.disordered ? Retcode{stCorruptFile} : statusFromSqlite(rc);
+    }
+    page.cells.resize(page.keys.size() * static_cast<std::size_t>(page.slots));
     const bool full = page.keys.size() == static_cast<std::size_t>(rows);
     if (!forward) {
         std::reverse(page.keys.begin(), page.keys.end());

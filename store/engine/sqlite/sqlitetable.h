@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3_context;
+struct sqlite3_value;
+
 namespace store_detail {
 
 class Session;
@@ -102,10 +105,19 @@ private:
         Statement after;
         std::vector<Statement> search;   // by n - 1
     };
-    // The page statements of one order and field mask; `checked` are the ones that
-    // leave out keys of a type that has no place in the order.
-    struct PageSet {
-        std::unique_ptr<PageStatements> plain, checked;
+    // How a page's columns are read: per slot, the position in the order's key it fills
+    // (-1 for none) and whether its field is a number field.
+    struct SlotPlan {
+        int keyOf[64];
+        bool number[64];
+    };
+    // The page being filled through the table's row function (see takeRow).
+    struct Take {
+        RowPage* page = nullptr;
+        std::size_t rows = 0;
+        bool forward = true;
+        bool disordered = false;
+        SlotPlan plan;
     };
 
     sqlite3* db() const;
@@ -115,8 +127,15 @@ private:
     Retcode findCardIndex(bool& found);
     bool readChangeCounter(std::uint32_t& counter) const;
     Retcode prepareOrder(RowOrder& order, const std::string& cols);
-    PageStatements* pageStatements(int index, std::uint64_t mask, bool checked, Retcode& status);
-    Retcode runPage(const Statement& s, RowPage& page, const Key* from, int index, int rows, bool& skipped);
+    PageStatements* pageStatements(int index, std::uint64_t mask, Retcode& status);
+    SlotPlan slotPlan(const RowPage& page, int index) const;
+    // Appends the row of one value per slot to page unless a key field holds no whole
+    // number; key is the row's key in the plan's order.
+    static bool appendRow(RowPage& page, const SlotPlan& plan, sqlite3_value** values, Key& key);
+    // The row function a page statement calls on each row it meets, in order: it takes
+    // the row into the page being filled and answers true once the page is full, which
+    // ends the statement. So a page costs one step, not one per row.
+    static void takeRow(sqlite3_context* context, int count, sqlite3_value** values);
     // Steps st to its end, appending each row (columns: page.heldFields) to page, in
     // index's order. A row whose key is not a whole number is left out and counted in
     // skipped.
@@ -156,7 +175,9 @@ private:
     Statement begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;
     bool inSavepoint_ = false;
     std::vector<std::unique_ptr<RowOrder>> orders_;
-    std::map<std::pair<int, std::uint64_t>, PageSet> pages_;
+    std::map<std::pair<int, std::uint64_t>, std::unique_ptr<PageStatements>> pages_;
+    std::string takeName_;   // the row function's name on the connection, when made
+    Take take_;
 };
 
 }  // namespace store_detail
