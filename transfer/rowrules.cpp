@@ -1,6 +1,7 @@
 #include "transfer/rowrules.h"
 
 #include "store/cards/tablelayout.h"
+#include "store/engine/utf8.h"
 
 #include <cstdio>
 
@@ -12,40 +13,6 @@ using Type = bulkload::StoredValue::Type;
 
 constexpr const char* replacement = "\xEF\xBF\xBD";   // U+FFFD
 constexpr std::size_t shownLimit = 40;
-
-// The length of the well-formed UTF-8 sequence at p[i], with its code point; 0 when the
-// byte there starts none (it then stands for one bad character).
-std::size_t sequenceAt(const unsigned char* p, std::size_t n, std::size_t i, unsigned& cp)
-{
-    const unsigned c = p[i];
-    std::size_t len;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > n)
-        return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((p[i + k] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return len;
-}
 
 bool isControl(unsigned cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -115,14 +82,13 @@ std::vector<Fault> textFaults(const bulkload::StoredValue& value, int width, boo
     if (value.type != Type::text)
         faults.push_back({"a number, not text", "written as text"});
 
-    const auto* p = reinterpret_cast<const unsigned char*>(value.bytes.data());
     const std::size_t n = value.bytes.size();
     bool invalid = false, nul = false, control = false;
     std::size_t chars = 0, kept = 0;
     const auto limit = static_cast<std::size_t>(width);
     for (std::size_t i = 0; i < n; ++chars) {
         unsigned cp = 0;
-        const std::size_t len = sequenceAt(p, n, i, cp);
+        const std::size_t len = store_text::sequenceAt(value.bytes, i, cp);
         if (len == 0) {
             invalid = true;
             if (mended && kept < limit) {
@@ -173,16 +139,15 @@ std::string shown(const bulkload::StoredValue& value)
     }
     case Type::text: break;
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(value.bytes.data());
     const std::size_t n = value.bytes.size();
     std::string s = "\"";
     std::size_t chars = 0, i = 0;
     for (; i < n && chars < shownLimit; ++chars) {
         unsigned cp = 0;
-        const std::size_t len = sequenceAt(p, n, i, cp);
+        const std::size_t len = store_text::sequenceAt(value.bytes, i, cp);
         if (len == 0 || isControl(cp)) {
             for (std::size_t k = 0; k < (len == 0 ? 1 : len); ++k)
-                s += hexByte(p[i + k]);
+                s += hexByte(static_cast<unsigned char>(value.bytes[i + k]));
             i += len == 0 ? 1 : len;
             continue;
         }
