@@ -170,6 +170,13 @@ bool splitToFit(const std::string& whole, std::string& first, std::string& last)
     return false;
 }
 
+// A value too long for its field (an address: its five fields), as the line that keeps
+// it whole in Notes.
+struct Overflow {
+    std::vector<std::size_t> fields;
+    std::string line;
+};
+
 char knownKind(char kind)
 {
     return kind == 'v' || kind == 'f' || kind == 'e' ? kind : 'o';
@@ -281,13 +288,60 @@ MappedCard mapContact(Contact contact)
     });
     if (nameTooLong && !nameLine)
         toNotes.insert(toNotes.begin(), notesLine(NotesLabel::name, wholeName));
-    for (const std::string& line : toNotes) {
+
+    // A company, title or address too long for its field would be stored as if it were
+    // whole; it goes to Notes whole instead, where the vCard export finds it again. Only
+    // when Notes cannot take it either is it cut.
+    std::vector<Overflow> overflows;
+    const auto tooLong = [&](std::size_t f) {
+        return characterCount(t[f]) > static_cast<std::size_t>(schema::cardsFieldWidth(static_cast<unsigned>(f) + schema::cfFirstName));
+    };
+    for (const auto& [f, label] : {std::pair{company, NotesLabel::company}, std::pair{title, NotesLabel::title}})
+        if (tooLong(f))
+            overflows.push_back({{f}, notesLine(label, t[f])});
+    constexpr std::size_t addressFields[] = {address, city, province, postalCode, country};
+    if (std::any_of(std::begin(addressFields), std::end(addressFields), tooLong)) {
+        std::vector<std::string> parts;
+        for (const std::size_t f : addressFields)
+            parts.push_back(t[f]);
+        overflows.push_back({{std::begin(addressFields), std::end(addressFields)},
+                             notesLine(NotesLabel::address, addressValue(parts))});
+    }
+    const auto first = toNotes.empty() ? std::nullopt : parseNotesLine(toNotes.front());
+    const std::size_t afterName = first && first->label == NotesLabel::name ? 1 : 0;
+    std::vector<const Overflow*> lineOf(toNotes.size(), nullptr);
+    for (std::size_t i = 0; i < overflows.size(); ++i) {
+        toNotes.insert(toNotes.begin() + static_cast<std::ptrdiff_t>(afterName + i), overflows[i].line);
+        lineOf.insert(lineOf.begin() + static_cast<std::ptrdiff_t>(afterName + i), &overflows[i]);
+    }
+
+    const auto notesWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfNotes));
+    for (std::size_t i = 0; i < toNotes.size(); ++i) {
+        const std::string& line = toNotes[i];
         std::string& n = t[notes];
-        if (characterCount(n) + (n.empty() ? 0 : 1) + characterCount(line)
-            <= static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfNotes)))
+        const bool fits = characterCount(n) + (n.empty() ? 0 : 1) + characterCount(line) <= notesWidth;
+        if (fits) {
             n += (n.empty() ? "" : "\n") + line;
-        else
-            mapped.reports.push_back("Notes are full: \"" + line + "\" is not kept");
+            ++mapped.movedToNotes;
+        }
+        const Overflow* o = lineOf[i];
+        if (!o) {
+            if (!fits)
+                mapped.reports.push_back("Notes are full: \"" + line + "\" is not kept");
+            continue;
+        }
+        if (!fits)
+            continue;   // the fields keep what fits, and the cut is reported below
+        for (const std::size_t f : o->fields) {
+            const auto field = static_cast<unsigned>(f) + schema::cfFirstName;
+            if (tooLong(f))
+                mapped.reports.push_back(std::string(schema::cardsFieldLabel(field)) + " \"" + t[f]
+                                         + "\" is longer than " + std::to_string(schema::cardsFieldWidth(field))
+                                         + (o->fields.size() > 1 ? " characters: the whole address is kept in Notes"
+                                                                 : " characters: it is kept whole in Notes"));
+        }
+        for (const std::size_t f : o->fields)
+            t[f].clear();
     }
 
     for (unsigned field = schema::cfFirstName; field <= schema::cfTitle; ++field) {

@@ -17,6 +17,7 @@ struct MappedCard {
     std::vector<bulkload::TelValues> entries;  // numbered 1..k, cardNo left 0
     std::string name;                          // how reports name the card
     std::vector<std::string> reports;          // what had to change, one line each
+    int movedToNotes = 0;                      // values kept as labelled lines in Notes
     bool usable = true;                        // false: nothing to import (reports say why)
 };
 

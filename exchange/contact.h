@@ -35,6 +35,7 @@ struct Contact {
                                         // Notes (noteslines.h), in file order
     long line = 0;                      // line of the file where the card begins, from 1
     std::vector<std::string> warnings;  // what reading had to change, for the user
+    int linesPassedOver = 0;            // of them, lines of the card that could not be read
 };
 
 // A card of a file that could not be read at all.

@@ -104,6 +104,11 @@ public:
     void add(const VCardProperty& p);
     // Something the user should hear about this card, such as a line passed over.
     void note(std::string text) { contact_.warnings.push_back(std::move(text)); }
+    void passOver(std::string text)
+    {
+        ++contact_.linesPassedOver;
+        note(std::move(text));
+    }
     Contact finish();
 
 private:
@@ -422,9 +427,48 @@ Contact CardBuilder::finish()
     return std::move(contact_);
 }
 
+void readCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options, std::size_t depth);
+
+// Hands on the cards of an AGENT value as cards of the file, at the AGENT's line; what
+// is said about the value as a whole is said of the card that holds it.
+class AgentSink : public ReadSink {
+public:
+    AgentSink(ReadSink& outer, CardBuilder& holder, long line) : outer_(outer), holder_(holder), line_(line) {}
+    void warning(std::string text) override { holder_.note("the card in the AGENT of line " + std::to_string(line_) + ": " + text); }
+    void problem(ReadProblem problem) override
+    {
+        problem.message = "the card in the AGENT of line " + std::to_string(line_) + ": " + problem.message;
+        problem.line = line_;
+        outer_.problem(std::move(problem));
+    }
+    void contact(Contact contact) override
+    {
+        contact.line = line_;
+        outer_.contact(std::move(contact));
+    }
+
+private:
+    ReadSink& outer_;
+    CardBuilder& holder_;
+    long line_;
+};
+
+bool beginsCard(std::string_view value)
+{
+    constexpr std::string_view mark = "BEGIN:VCARD";
+    return value.size() > mark.size() && equalsUpper(value.substr(0, mark.size()), mark);
+}
+
 }  // namespace
 
 void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options)
+{
+    readCards(fileBytes, sink, options, 0);
+}
+
+namespace {
+
+void readCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options, std::size_t depth)
 {
     std::string converted;
     const bool fileIsUnicode = hasUnicodeMark(fileBytes);
@@ -454,7 +498,7 @@ void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& o
         std::size_t bytes = 0;  // of its lines, inner cards' included
     };
     std::vector<OpenCard> open;
-    constexpr std::size_t deepest = 8;
+    constexpr std::size_t deepest = 8;   // inner cards of AGENT values included
 
     const auto begin = [&](long at) {
         anyCard = true;
@@ -498,15 +542,35 @@ void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& o
         const bool comment = trimmed(line).substr(0, 1) == "#";
         if (comment || !ok) {
             if (card.fault.empty())
-                card.builder.note("line " + std::to_string(number) + " passed over: "
+                card.builder.passOver("line " + std::to_string(number) + " passed over: "
                                   + (comment ? std::string("it is a comment")
                                      : syntax == PropertySyntax::noColon ? "it is not a vCard property (it has no ':')"
                                                                          : "it holds a vCard property without a name"));
             continue;
         }
         const bool agentCard = p.is("AGENT") && equalsUpper(trimmed(p.value), "BEGIN:VCARD");
+        // 3.0 writes an AGENT's card inside its value, escaped as text.
+        if (p.is("AGENT") && beginsCard(trimmed(p.value))) {
+            if (!card.fault.empty())
+                continue;
+            if (depth + open.size() >= deepest) {
+                card.builder.passOver("line " + std::to_string(number) + " passed over: its AGENT holds a card nested more than "
+                                      + std::to_string(deepest) + " deep");
+                continue;
+            }
+            std::vector<std::string> warnings;
+            const std::string inner = unescapeText(decodeValue(p, coding, warnings));
+            for (std::string& w : warnings)
+                card.builder.note(std::move(w));
+            card.builder.note("line " + std::to_string(number)
+                              + " holds a card in its AGENT value: it is read as a card of its own");
+            AgentSink agent(sink, card.builder, number);
+            // The value is UTF-8 by now, whatever the file's encoding.
+            readCards(inner, agent, ReadOptions{}, depth + open.size());
+            continue;
+        }
         if (isCardMark(p, "BEGIN") || agentCard) {
-            if (open.size() == deepest) {
+            if (depth + open.size() == deepest) {
                 refuse(card, "line " + std::to_string(number) + " begins a card nested more than "
                                  + std::to_string(deepest) + " deep");
                 // Its END is taken for this card's.
@@ -530,6 +594,8 @@ void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& o
     if (!anyCard)
         sink.problem({1, "the file holds no vCard (no BEGIN:VCARD line)"});
 }
+
+}  // namespace
 
 ReadResult readVCards(std::string_view fileBytes, const ReadOptions& options)
 {

@@ -1,4 +1,6 @@
 #include "exchange/cardmapping.h"
+#include "exchange/vcardreader.h"
+#include "exchange/vcardwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,73 @@ TEST(CardMapping, AValueTooLongForItsFieldIsKeptWholeInNotes)
     const auto alone = mapContact(contact("", "", {entry('e', "a-very-long-address@example-of-mine.org")}));
     EXPECT_TRUE(alone.usable);
     EXPECT_EQ(alone.card.texts[exchange::notes], "E-mail: a-very-long-address@example-of-mine.org");
+}
+
+// A company, title or address line too long for its field goes to Notes whole, the field
+// left empty, and comes back from the vCard export as the same property; only when Notes
+// cannot take it either is it cut, and reported so.
+TEST(CardMapping, AOneLineValueTooLongForItsFieldGoesToNotesWholeAndBack)
+{
+    const std::string longCompany = "Intergalactic Widget Manufacturing and Distribution Company Limited abc";   // 71
+    const std::string longTitle = "Senior Vice President, Marketing";
+    const std::string longStreet = "Flat 12, " + std::string(62, 's');
+    Contact c = contact("Ann", "Lee", {entry('v', "555")});
+    c.texts[exchange::company] = longCompany;
+    c.texts[exchange::title] = longTitle;
+    c.texts[exchange::address] = longStreet;
+    c.texts[exchange::city] = "Oslo";
+    c.texts[exchange::country] = "Norway";
+    const auto m = mapContact(c);
+    for (const auto f : {exchange::company, exchange::title, exchange::address, exchange::city, exchange::country})
+        EXPECT_EQ(m.card.texts[f], "") << f;
+    EXPECT_EQ(m.card.texts[exchange::notes], "Company: " + longCompany + "\nTitle: " + longTitle + "\nAddress: " + longStreet
+                                                 + "; Oslo; ; ; Norway");
+    EXPECT_EQ(m.movedToNotes, 3);
+    EXPECT_EQ(m.reports, (std::vector<std::string>{
+                             "Company \"" + longCompany + "\" is longer than 70 characters: it is kept whole in Notes",
+                             "Title \"" + longTitle + "\" is longer than 30 characters: it is kept whole in Notes",
+                             "Address \"" + longStreet + "\" is longer than 70 characters: the whole address is kept in Notes",
+                         }));
+
+    // Exported and read again, the card is the same.
+    Contact stored;
+    stored.texts = m.card.texts;
+    for (const auto& row : m.entries) {
+        ContactEntry e;
+        e.kind = row.kind[0];
+        e.number = row.number;
+        e.description = row.description;
+        e.preference = row.isDefault == "Y" ? 1 : 0;
+        stored.entries.push_back(e);
+    }
+    for (const auto version : {exchange::VCardVersion::v21, exchange::VCardVersion::v30, exchange::VCardVersion::v40}) {
+        std::string vcf;
+        exchange::appendVCard(vcf, stored, version);
+        const auto read = exchange::readVCards(vcf);
+        ASSERT_EQ(read.contacts.size(), 1u) << vcf;
+        const auto again = mapContact(read.contacts[0]);
+        EXPECT_EQ(again.card.texts, m.card.texts) << vcf;
+    }
+
+    // A long city alone moves the whole address; Notes that are full keep nothing, and
+    // the value is then cut, as reported.
+    Contact city = contact("Ann", "", {entry('v', "555")});
+    city.texts[exchange::address] = "1 High Street";
+    city.texts[exchange::city] = "Llanfairpwllgwyngyll";   // 20: fits
+    city.texts[exchange::province] = "Ynys Mon and Anglesey";   // 21
+    EXPECT_EQ(mapContact(city).card.texts[exchange::notes], "Address: 1 High Street; Llanfairpwllgwyngyll; Ynys Mon and Anglesey");
+    city.texts[exchange::notes] = std::string(200, 'n');
+    city.texts[exchange::company] = longCompany;
+    const auto full = mapContact(city);
+    EXPECT_EQ(full.card.texts[exchange::notes], "N" + std::string(199, 'n'));
+    EXPECT_EQ(full.card.texts[exchange::company], longCompany.substr(0, 70));
+    EXPECT_EQ(full.card.texts[exchange::address], "1 High Street");
+    EXPECT_EQ(full.card.texts[exchange::province], "Ynys Mon and Anglese");
+    EXPECT_EQ(full.movedToNotes, 0);
+    EXPECT_EQ(full.reports, (std::vector<std::string>{
+                                "Company cut to 70 characters, leaving out \"c\"",
+                                "Province cut to 20 characters, leaving out \"y\"",
+                            }));
 }
 
 TEST(CardMapping, ADescriptionMadeFromTypeWordsIsCutWithoutReport)

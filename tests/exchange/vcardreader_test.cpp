@@ -186,6 +186,12 @@ TEST(VCardReader, ALineThatCannotBeReadIsPassedOverAndTheCardKept)
          "first=Ann | sur=Smith | v:9: || first=Rob | sur=Roe || first=John | sur=Doe | v:1:"
          " | ! line 4 begins a card inside this one: it is read as a card of its own"
          " | ! line 8 begins a card inside this one: it is read as a card of its own"},
+        {"a 3.0 AGENT whose card is escaped inside its value",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John\r\nAGENT:BEGIN:VCARD\\nVERSION:3.0\\nN:Thomas\\;Susan\\n"
+         "FN:Susan Thomas\\nTEL:+1-919-555-1234\\nEMAIL\\;INTERNET:sthomas@host.com\\nNOTE:a\\, b\\nEND:VCARD\\n\r\n"
+         "TEL:1\r\nEND:VCARD\r\n",
+         "first=Susan | sur=Thomas | notes=a, b | v:+1-919-555-1234: | e:sthomas@host.com: || first=John | sur=Doe | v:1:"
+         " | ! line 4 holds a card in its AGENT value: it is read as a card of its own"},
         {"a lone CR inside a value of a CRLF file",
          "BEGIN:VCARD\r\nN:Doe;John\r\nNOTE:one\rtwo\r\nTEL:1\r\nEND:VCARD\r\n", "first=John | sur=Doe | notes=one\ntwo | v:1:"},
         {"no END:VCARD at the end of the file", "BEGIN:VCARD\nN:Doe;John\nTEL:1\n",
