@@ -5,6 +5,7 @@
 #include "mainwin/importreport.h"
 #include "transfer/export.h"
 #include "transfer/import.h"
+#include "transfer/report.h"
 #include "winkit/platform.h"
 
 #include <QDragEnterEvent>
@@ -109,14 +110,7 @@ void TCardsWindow::importCardFiles(const std::vector<std::string>& files)
         showImportedCards();
         return;
     }
-    std::string line = "Imported " + counted(summary.imported, "card", "cards") + " with "
-                       + counted(summary.entries, "entry", "entries");
-    if (summary.notImported > 0)
-        line += "; " + std::to_string(summary.notImported) + " of " + counted(summary.cards, "card", "cards")
-                + " not imported";
-    if (summary.unreadableFiles > 0)
-        line += "; " + counted(summary.unreadableFiles, "file", "files") + " could not be read";
-    showImportReport(this, line + ".", report.str());
+    showImportReport(this, importSummaryLine(summary, false, {}), report.str());
     if (summary.imported > 0)
         showImportedCards();
 }

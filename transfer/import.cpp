@@ -5,11 +5,14 @@
 #include "exchange/textcodec.h"
 #include "exchange/vcardreader.h"
 #include "store/engine/bcursor.h"
+#include "store/engine/recordlocks.h"
 #include "store/bulk/bulkload.h"
+#include "store/bulk/bulkread.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/tablepath.h"
 #include "transfer/fileerror.h"
 #include "transfer/inputfile.h"
+#include "transfer/report.h"
 #include "transfer/session.h"
 #include "transfer/tablebulk.h"
 
@@ -23,6 +26,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -65,11 +69,8 @@ constexpr long mostBatchRows = 200000;
 // A writer waiting for the lock tries again at least every 100 ms (SQLite's busy wait),
 // so a gap longer than that lets it in for sure.
 constexpr std::chrono::milliseconds gapBetweenBatches{120};
-
-std::string where(const std::string& file, long line)
-{
-    return file + ":" + std::to_string(line) + ": ";
-}
+// A dry run, which has no batches, tells its cards as often.
+constexpr std::size_t reportChunk = 256;
 
 void addCardNo(std::vector<std::pair<std::int32_t, std::int32_t>>& ranges, std::int32_t cardNo)
 {
@@ -81,7 +82,7 @@ void addCardNo(std::vector<std::pair<std::int32_t, std::int32_t>>& ranges, std::
 
 class CardWriter {
 public:
-    CardWriter(const std::string& cardsPath, bool dryRun, std::ostream& report, ImportSummary& summary)
+    CardWriter(const std::string& cardsPath, bool dryRun, ImportReport& report, ImportSummary& summary)
         : cardsPath_(cardsPath), dryRun_(dryRun), report_(report), summary_(summary),
           loader_(bulkLoaderFor(cardsPath))
     {
@@ -90,7 +91,7 @@ public:
     Retcode begin(std::string& error)
     {
         if (dryRun_)
-            return stOk;
+            return lookOnly(error);
         if (const Retcode rc = session_.check(cardsPath_, error); rc != stOk)
             return rc;
         cursor_ = std::make_unique<BCursor>(&session_.db, cardsPath_.c_str(), 0, 0);
@@ -103,20 +104,28 @@ public:
 
     // Takes a card for the next batch; false when the import cannot go on (failure()
     // and error() say why).
-    bool add(exchange::MappedCard card, std::size_t file, long line)
+    // place: where the report speaks of the card, if it does.
+    bool add(exchange::MappedCard card, std::size_t file, long line, std::size_t place)
     {
         if (dryRun_) {
-            ++summary_.imported;
-            summary_.entries += static_cast<long>(card.entries.size());
+            wouldWrite({std::move(card), file, line, place});
             return true;
         }
         batchRows_ += 1 + static_cast<long>(card.entries.size());
-        batch_.push_back({std::move(card), file, line});
+        batch_.push_back({std::move(card), file, line, place});
         return batchRows_ < batchLimit_ || flush();
     }
 
     // Writes what is left; false as for add.
-    bool finish() { return dryRun_ || flush(); }
+    bool finish()
+    {
+        if (!dryRun_)
+            return flush();
+        // Told last, so that the report says all the rest too.
+        if (lastCardHeld_)
+            return fail(stRecordLocked, fileError(cardsPath_, stRecordLocked, "another user holds the last card"));
+        return true;
+    }
 
     Retcode failure() const { return failure_; }
     const std::string& error() const { return error_; }
@@ -126,7 +135,96 @@ private:
         exchange::MappedCard card;
         std::size_t file;
         long line;
+        std::size_t place;
     };
+
+    // A dry run reads, in one short read transaction that writes nothing and makes no
+    // lock file, what the writing would meet: the card numbers taken, TEL rows left
+    // behind by cards deleted without their entries, another user's lock on the last card.
+    Retcode lookOnly(std::string& error)
+    {
+        const auto leftBehind = [&](std::int32_t cardNo, std::int64_t entryNo) {
+            leftBehind_.insert(telKey(cardNo, entryNo));
+        };
+        Retcode rc = stOk;
+        std::string failedPath, detail;
+        if (isServerCardFile(cardsPath_)) {
+            // The server's reader has no such questions; its rows are walked instead.
+            const auto reader = bulkReaderFor(cardsPath_);
+            rc = reader->begin(cardsPath_, telPathFor(cardsPath_));
+            if (rc == stOk)
+                rc = reader->readCards([&](const bulkload::CardValues& c) {
+                    highestCard_ = std::max(highestCard_, c.cardNo);
+                    return true;
+                });
+            if (rc == stOk)
+                rc = reader->readTels([&](const bulkload::TelValues& t) {
+                    if (t.cardNo > highestCard_)
+                        leftBehind(t.cardNo, t.entryNo);
+                    return true;
+                });
+            failedPath = reader->failedPath();
+            detail = reader->detail();
+            reader->end();
+        } else {
+            bulkload::BulkReader reader;
+            std::int32_t highestTel = 0;
+            rc = reader.begin(cardsPath_, telPathFor(cardsPath_));
+            if (rc == stOk)
+                rc = reader.highestCardNos(highestCard_, highestTel);
+            if (rc == stOk && highestTel > highestCard_)
+                rc = reader.readTelKeysAbove(highestCard_, leftBehind);
+            failedPath = reader.failedPath();
+            detail = reader.detail();
+            reader.end();
+            // The record locks of a server's tables are its own; only a file's are seen.
+            if (rc == stOk && highestCard_ > 0) {
+                rc = store_detail::lockIsHeld(cardsPath_, static_cast<std::uint32_t>(highestCard_), lastCardHeld_);
+                failedPath = cardsPath_;
+                detail.clear();
+            }
+        }
+        if (rc != stOk) {
+            error = fileError(failedPath, rc, detail);
+            return rc;
+        }
+        next_ = std::int64_t{highestCard_} + 1;
+        return stOk;
+    }
+
+    static std::uint64_t telKey(std::int32_t cardNo, std::int64_t entryNo)
+    {
+        return (std::uint64_t{static_cast<std::uint32_t>(cardNo)} << 16) | static_cast<std::uint16_t>(entryNo);
+    }
+
+    // What the writing would do with the card: number it, or refuse it as flush does
+    // (a number whose TEL rows are left behind is not tried again).
+    void wouldWrite(const Pending& p)
+    {
+        std::vector<long> refused(summary_.perFile.size(), 0);
+        if (next_ > std::numeric_limits<std::int32_t>::max()) {
+            refuse(p, fileError(cardsPath_, stValueOutOfRange, "no card number is left"), refused);
+        } else {
+            const auto cardNo = static_cast<std::int32_t>(next_++);
+            const auto taken = std::find_if(p.card.entries.begin(), p.card.entries.end(), [&](const auto& entry) {
+                return leftBehind_.count(telKey(cardNo, entry.entryNo)) != 0;
+            });
+            if (taken != p.card.entries.end()) {
+                refuse(p, fileError(telPathFor(cardsPath_), stKeyViolation,
+                                    "entry " + std::to_string(taken->entryNo) + " of card number " + std::to_string(cardNo)
+                                        + " is there already, left behind by a card deleted without its entries"),
+                       refused);
+            } else {
+                report_.numbered(p.place, cardNo);
+                ++summary_.imported;
+                summary_.entries += static_cast<long>(p.card.entries.size());
+                summary_.movedToNotes += p.card.movedToNotes;
+            }
+        }
+        summary_.perFile[p.file].notImported += refused[p.file];
+        if (report_.pending() >= reportChunk)
+            report_.writeOut();
+    }
 
     // Draws the batch's first card number the way every user does, under the lock on the
     // last card, and writes the batch in one transaction.
@@ -218,9 +316,11 @@ private:
                 continue;
             ImportedFile& file = summary_.perFile[batch_[i].file];
             addCardNo(file.cardNos, numbers[i]);
+            report_.numbered(batch_[i].place, numbers[i]);
             ++written_;
             ++summary_.imported;
             summary_.entries += static_cast<long>(batch_[i].card.entries.size());
+            summary_.movedToNotes += batch_[i].card.movedToNotes;
         }
         // Every card read so far is now decided: written, or reported as not imported.
         for (std::size_t f = 0; f < summary_.perFile.size(); ++f) {
@@ -233,14 +333,13 @@ private:
         refusedInBatch_ = 0;
         batch_.clear();
         batchRows_ = 0;
+        report_.writeOut();
         return true;
     }
 
     void refuse(const Pending& p, const std::string& why, std::vector<long>& refused)
     {
-        const std::string& name = summary_.perFile[p.file].name;
-        report_ << where(name, p.line) << (p.card.name.empty() ? "" : p.card.name + ": ")
-                << "card not imported: " << why << "\n";
+        report_.refused(p.place, summary_.perFile[p.file].name, p.line, p.card.name, why);
         ++summary_.notImported;
         ++refused[p.file];
         ++refusedInBatch_;
@@ -274,7 +373,7 @@ private:
 
     std::string cardsPath_;
     bool dryRun_;
-    std::ostream& report_;
+    ImportReport& report_;
     ImportSummary& summary_;
     StoreSession session_;
     std::unique_ptr<BCursor> cursor_;
@@ -288,6 +387,11 @@ private:
     std::chrono::steady_clock::time_point lastCommit_;
     Retcode failure_ = stOk;
     std::string error_;
+    // A dry run's view of the tables.
+    std::int32_t highestCard_ = 0;
+    std::int64_t next_ = 1;
+    std::unordered_set<std::uint64_t> leftBehind_;
+    bool lastCardHeld_ = false;
 };
 
 // Where the import stands, in lines: those of the files already read, and of the one
@@ -327,7 +431,7 @@ private:
 // of it. After a failure of the files it takes nothing more.
 class ImportSink : public exchange::ReadSink {
 public:
-    ImportSink(CardWriter& writer, std::size_t file, std::ostream& report, ImportSummary& summary,
+    ImportSink(CardWriter& writer, std::size_t file, ImportReport& report, ImportSummary& summary,
                ImportProgress& progress)
         : writer_(writer), file_(file), name_(summary.perFile[file].name), report_(report), summary_(summary),
           progress_(progress)
@@ -336,7 +440,7 @@ public:
 
     bool failed() const { return failed_; }
 
-    void warning(std::string text) override { report_ << name_ << ": " << text << "\n"; }
+    void warning(std::string text) override { report_.fileNote(name_, text); }
 
     void problem(exchange::ReadProblem problem) override
     {
@@ -344,7 +448,7 @@ public:
             return;
         found();
         notImported();
-        report_ << where(name_, problem.line) << "card not imported: " << problem.message << "\n";
+        report_.refused(ImportReport::none, name_, problem.line, "", problem.message);
     }
 
     void contact(exchange::Contact contact) override
@@ -357,18 +461,19 @@ public:
             return;
         }
         const long line = contact.line;
-        const std::vector<std::string> warnings = std::move(contact.warnings);
+        summary_.linesPassedOver += contact.linesPassedOver;
+        std::vector<std::string> notes = std::move(contact.warnings);
         exchange::MappedCard card = exchange::mapContact(std::move(contact));
-        const std::string at = where(name_, line) + (card.name.empty() ? "" : card.name + ": ");
-        for (const std::string& text : warnings)
-            report_ << at << text << "\n";
-        for (const std::string& text : card.reports)
-            report_ << at << text << "\n";
+        notes.insert(notes.end(), std::make_move_iterator(card.reports.begin()),
+                     std::make_move_iterator(card.reports.end()));
+        card.reports.clear();
+        const std::size_t place = report_.card(name_, line, card.name, std::move(notes));
         if (!card.usable) {
+            report_.refused(place, name_, line, card.name, "");
             notImported();
             return;
         }
-        if (!writer_.add(std::move(card), file_, line))
+        if (!writer_.add(std::move(card), file_, line, place))
             failed_ = true;
     }
 
@@ -387,7 +492,7 @@ private:
     CardWriter& writer_;
     std::size_t file_;
     const std::string name_;
-    std::ostream& report_;
+    ImportReport& report_;
     ImportSummary& summary_;
     ImportProgress& progress_;
     bool failed_ = false;
@@ -410,7 +515,7 @@ public:
 };
 
 Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
-                  std::ostream& report, ImportSummary& summary, std::string& error, std::string& reading,
+                  ImportReport& report, ImportSummary& summary, std::string& error, std::string& reading,
                   const TransferProgress& progress, const exchange::ReadOptions& options)
 {
     CardWriter writer(cardsPath, dryRun, report, summary);
@@ -431,7 +536,7 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         case InputFile::Outcome::read:
             break;
         case InputFile::Outcome::unreadable:
-            report << readError << "\n";
+            report.note(readError);
             ++summary.unreadableFiles;
             continue;
         case InputFile::Outcome::changed:
@@ -482,16 +587,20 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
     summary = ImportSummary{};
     error.clear();
     std::string reading;
+    ImportReport details(report);
+    Retcode rc = stOk;
     // The writer is gone, and its transaction taken back, before either handler runs.
     try {
-        return importAll(cardsPath, files, dryRun, report, summary, error, reading, progress, options);
+        rc = importAll(cardsPath, files, dryRun, details, summary, error, reading, progress, options);
     } catch (const std::bad_alloc&) {
         error = (reading.empty() ? std::string() : reading + ": ") + "not enough memory to import the cards";
-        return stOutOfMemory;
+        rc = stOutOfMemory;
     } catch (const std::exception& e) {
         error = (reading.empty() ? std::string() : reading + ": ") + "the import failed: " + e.what();
-        return stIoError;
+        rc = stIoError;
     }
+    details.writeOut();
+    return rc;
 }
 
 namespace {

@@ -34,15 +34,18 @@ struct ImportSummary {
     long imported = 0;        // cards written (or, on a dry run, that would be)
     long entries = 0;         // their telephone entries
     long notImported = 0;     // cards that could not be read or written
+    long movedToNotes = 0;    // values of the cards imported kept as labelled lines in Notes
+    long linesPassedOver = 0; // lines of the cards that could not be read
     long written = 0;         // cards now in the tables, also when the import failed
     bool cancelled = false;   // progress asked to stop: the batches written stay
     std::vector<ImportedFile> perFile;   // the files read, in order
 };
 
 // Reads every file (vCard or CSV, told apart by content) and writes its cards into the
-// cards table at cardsPath and TEL.DB beside it; a dry run writes nothing. Every change
-// made to a card, and every card or file that could not be read, goes to report as one
-// line "FILE:LINE: ...". stOk unless the import could not go on (error says which file
+// cards table at cardsPath and TEL.DB beside it. A dry run only reads the tables, and
+// reports what the writing would refuse too. Every change made to a card, and every
+// card or file that could not be read, goes to report as its cards are decided, grouped
+// by card (transfer/report.h). stOk unless the import could not go on (error says which file
 // and why); then summary.written cards went in all the same, in whole batches.
 // progress hears of every card, in units of the files' lines; when it answers false the
 // import stops, and answers stOk with summary.cancelled set: the cards not yet written

@@ -102,17 +102,12 @@ Retcode BulkLoader::highest(const char* sql, const std::string& path, std::int32
 
 Retcode BulkLoader::highestCardNo(std::int32_t& cardNo)
 {
-    return highest("SELECT max(CardNo) FROM main.CARDS", cardsPath_, cardNo);
+    return highest(highestCardNoSql, cardsPath_, cardNo);
 }
 
 Retcode BulkLoader::highestTelCardNo(std::int32_t& cardNo)
 {
-    // TEL's key begins with the entry number, so a plain max(CardNo) reads the whole
-    // table; one look-up per entry number in use takes a few index steps each.
-    return highest("WITH RECURSIVE e(n) AS (SELECT min(EntryNo) FROM tel.TEL"
-                   " UNION ALL SELECT (SELECT min(EntryNo) FROM tel.TEL WHERE EntryNo > n) FROM e WHERE n IS NOT NULL)"
-                   " SELECT max((SELECT max(CardNo) FROM tel.TEL WHERE EntryNo = n)) FROM e WHERE n IS NOT NULL",
-                   telPath_, cardNo);
+    return highest(highestTelCardNoSql, telPath_, cardNo);
 }
 
 // Rows a batch statement inserts; more gains little and makes the statement long.

@@ -80,6 +80,48 @@ Retcode BulkReader::readRows(const char* sql, int columns, const std::string& pa
     }
 }
 
+Retcode BulkReader::highestCardNos(std::int32_t& card, std::int32_t& tel)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    const std::pair<const char*, std::int32_t*> queries[] = {{highestCardNoSql, &card}, {highestTelCardNoSql, &tel}};
+    for (const auto& [sql, cardNo] : queries) {
+        const std::string& path = cardNo == &card ? cardsPath_ : telPath_;
+        *cardNo = 0;
+        Statement st;
+        if (const Retcode rc = connection_.prepare(st, sql); rc != stOk)
+            return fail(rc, path);
+        StatementUse use(st);
+        bool row = false;
+        if (const Retcode rc = use.step(row); rc != stOk)
+            return fail(rc, path);
+        if (row && use.typeAt(0) == StoredValue::Type::integer)
+            *cardNo = static_cast<std::int32_t>(use.intAt(0));
+    }
+    return stOk;
+}
+
+Retcode BulkReader::readTelKeysAbove(std::int32_t cardNo,
+                                     const std::function<void(std::int32_t cardNo, std::int64_t entryNo)>& visit)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    Statement st;
+    if (const Retcode rc = connection_.prepare(st, "SELECT CardNo, EntryNo FROM tel.TEL WHERE CardNo > ?"); rc != stOk)
+        return fail(rc, telPath_);
+    StatementUse use(st);
+    use.bindInt(1, cardNo);
+    for (;;) {
+        bool more = false;
+        if (const Retcode rc = use.step(more); rc != stOk)
+            return fail(rc, telPath_);
+        if (!more)
+            return stOk;
+        if (use.typeAt(0) == StoredValue::Type::integer && use.typeAt(1) == StoredValue::Type::integer)
+            visit(static_cast<std::int32_t>(use.intAt(0)), use.intAt(1));
+    }
+}
+
 Retcode BulkReader::readCardRows(const std::function<bool(const StoredRow&)>& visit)
 {
     return readRows("SELECT * FROM main.CARDS ORDER BY 1", columnsOf(schema::Table::cards), cardsPath_, visit);

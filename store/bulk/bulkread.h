@@ -74,6 +74,13 @@ public:
     [[nodiscard]] Retcode telRowsByCard(RowStream& rows);
     // The most TEL rows with whole-number keys in range that share a card number.
     [[nodiscard]] Retcode mostTelRowsOfACard(std::int64_t& most);
+    // What an import would meet, for one that only looks: the highest card number of the
+    // cards table and the highest a TEL row names (0 when there is none), and the keys
+    // of the TEL rows of card numbers above cardNo (left behind by cards deleted without
+    // their entries).
+    [[nodiscard]] Retcode highestCardNos(std::int32_t& card, std::int32_t& tel);
+    [[nodiscard]] Retcode readTelKeysAbove(std::int32_t cardNo,
+                                           const std::function<void(std::int32_t cardNo, std::int64_t entryNo)>& visit);
     // Whether TEL has its index by card number then entry number, as the engine's
     // cursors look for it.
     [[nodiscard]] Retcode hasTelCardIndex(bool& found);

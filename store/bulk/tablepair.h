@@ -15,6 +15,15 @@ namespace bulkload {
 
 enum class Access { read, write };
 
+// The highest card number of the cards table, and the highest a TEL row names.
+inline constexpr const char* highestCardNoSql = "SELECT max(CardNo) FROM main.CARDS";
+// TEL's key begins with the entry number, so a plain max(CardNo) reads the whole table;
+// one look-up per entry number in use takes a few index steps each.
+inline constexpr const char* highestTelCardNoSql =
+    "WITH RECURSIVE e(n) AS (SELECT min(EntryNo) FROM tel.TEL"
+    " UNION ALL SELECT (SELECT min(EntryNo) FROM tel.TEL WHERE EntryNo > n) FROM e WHERE n IS NOT NULL)"
+    " SELECT max((SELECT max(CardNo) FROM tel.TEL WHERE EntryNo = n)) FROM e WHERE n IS NOT NULL";
+
 class TablePair {
 public:
     TablePair(const TablePair&) = delete;

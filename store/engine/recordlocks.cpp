@@ -1,6 +1,7 @@
 #include "store/engine/recordlocks.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +110,32 @@ void RecordLocks::endWrite(std::uint64_t byte, bool tookIt)
 {
     if (tookIt && !holds(byte))
         (void)setLock(byte, false);   // releasing a byte of our open descriptor cannot fail
+}
+
+Retcode lockIsHeld(const std::string& tablePath, std::uint64_t byte, bool& held)
+{
+    held = false;
+    // The lock file is named after the table's real path, as the sessions name it.
+    char* real = realpath(tablePath.c_str(), nullptr);
+    if (!real)
+        return stFileNotFound;
+    const std::string lockPath = std::string(real) + ".lck";
+    std::free(real);
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT ? Retcode{stOk} : Retcode{stLockFileError};
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(byte);
+    fl.l_len = 1;
+    fl.l_pid = 0;
+    const int rc = fcntl(fd, F_OFD_GETLK, &fl);
+    ::close(fd);
+    if (rc != 0)
+        return stLockFileError;
+    held = fl.l_type != F_UNLCK;
+    return stOk;
 }
 
 }  // namespace store_detail

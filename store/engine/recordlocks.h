@@ -62,4 +62,9 @@ private:
     int nextHandle_ = 1;
 };
 
+// Whether any session holds the lock on byte of the table at tablePath (a CARDS row's
+// byte is its card number), looked at without taking it and without making the lock
+// file: where there is none, nobody holds a lock.
+[[nodiscard]] Retcode lockIsHeld(const std::string& tablePath, std::uint64_t byte, bool& held);
+
 }  // namespace store_detail

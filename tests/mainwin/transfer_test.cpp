@@ -105,7 +105,7 @@ TEST_F(TransferTest, ExportThenImportGivesTheSameCardsInEveryFormat)
         window = std::make_unique<TCardsWindow>(CardFile(target.cardsPath));
         window->showModeless();   // "Table is empty"
         importThroughMenu({file});
-        EXPECT_EQ(summary, "Imported 2 cards with 3 entries.");
+        EXPECT_EQ(summary, "Imported 2 cards with 3 telephone entries.");
         EXPECT_EQ(everything(target), everything(tables));
         // The window sees them at once, as a refresh tick would.
         EXPECT_EQ(text(TCardsWindow::idTotalCards), "2");
@@ -138,7 +138,7 @@ TEST_F(TransferTest, ImportCancelledWritesNothing)
     EXPECT_TRUE(timerRunning());
     // Nothing is left locked or half begun: the same file goes in whole afterwards.
     importThroughMenu({file});
-    EXPECT_EQ(summary, "Imported 10050 cards with 10050 entries.");
+    EXPECT_EQ(summary, "Imported 10050 cards with 10050 telephone entries: 10050 values moved to Notes.");
     EXPECT_EQ(text(TCardsWindow::idTotalCards), "10051");
 }
 
@@ -182,8 +182,10 @@ TEST_F(TransferTest, TheReportTellsWhatWasCutAndPassedOverAndCanBeSaved)
         d.closeWith(wk::idOk);
     });
     menu(TCardsWindow::cmFileImport);
-    EXPECT_EQ(summary, "Imported 1 card with 1 entry; 1 of 2 cards not imported; 1 file could not be read.");
-    for (const std::string& piece : {file + ":1: ", file + ":6: ", std::string("missing.csv")})
+    EXPECT_EQ(summary, "Imported 1 card with 1 telephone entry: 1 value moved to Notes, 1 of 2 cards refused, 1 file "
+                       "could not be read.");
+    for (const std::string& piece : {"Card 2 \"Long " + std::string(40, 'L') + "\" (" + file + ":1):", file + ":6, not imported:",
+                                      std::string("missing.csv")})
         EXPECT_NE(report.find(piece), std::string::npos) << piece << " in\n" << report;
     EXPECT_EQ(fileBytes(saved), summary + "\n\n" + report);
     EXPECT_EQ(text(TCardsWindow::idTotalCards), "2");
@@ -266,7 +268,7 @@ TEST_F(TransferTest, DroppedCardFilesAreImportedOthersRefused)
     QApplication::sendEvent(window.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     QTRY_COMPARE(platform.modalRuns.size(), 1u);
-    EXPECT_EQ(summary, "Imported 2 cards with 2 entries.");
+    EXPECT_EQ(summary, "Imported 2 cards with 2 telephone entries: 2 values moved to Notes.");   // FN "Person"
     EXPECT_EQ(tables.cardsText(), "1 Person Surname7 | 2 Person Surname8");
     EXPECT_EQ(text(TCardsWindow::idSurname), "Surname7");
 }

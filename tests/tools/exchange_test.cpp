@@ -109,8 +109,9 @@ TEST(ExportImport, EveryFormatGivesTheSameCardsAndEntriesBack)
         EXPECT_EQ(imported.imported, 4);
         EXPECT_EQ(imported.notImported, 0);
         // Only the card with no entry is worth a word.
-        EXPECT_NE(report.find("Nobody: no telephone number or e-mail address"), std::string::npos) << report;
-        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+        EXPECT_EQ(report.rfind("Card 4 \"Nobody\" (" + file + ":", 0), 0u) << report;
+        EXPECT_TRUE(report.ends_with("):\n  no telephone number or e-mail address: the card is kept without one\n")) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2) << report;
         EXPECT_EQ(cardsOf(target), cardsOf(source));
         EXPECT_EQ(target.telsText(), source.telsText());
     }
@@ -300,7 +301,7 @@ TEST(ExportImport, GeneratedCardsComeBackFieldForFieldInEveryFormat)
         EXPECT_EQ(imported.imported, 400);
         std::istringstream reportLines(report);
         for (std::string line; std::getline(reportLines, line);)
-            EXPECT_TRUE(line.find("no telephone number or e-mail address") != std::string::npos
+            EXPECT_TRUE(line.starts_with("Card ") || line.find("no telephone number or e-mail address") != std::string::npos
                         || line.find("is longer than 25 characters: it is kept whole in Notes") != std::string::npos)
                 << line;
         const std::vector<CardRow> want = source.cards(), got = target.cards();
@@ -386,7 +387,10 @@ TEST(ExportImport, AnotherUserHoldingTheLastCardStopsTheImport)
     EXPECT_EQ(dir.cardsText(), "1 First  | 2 Last  | 3 Card New");
 }
 
-TEST(ExportImport, TheReportNamesEveryCardNotImportedAndEveryValueCut)
+// The same file and tables, looked at by a dry run and then imported: the report names
+// each card by its card number, or by file and line when it did not go in, and both
+// runs refuse the same card.
+TEST(ExportImport, TheReportSumsUpThenTellsEachCardAndADryRunForeseesIt)
 {
     TableDir dir;
     dir.addCards({cardRow(1, "First")});
@@ -395,34 +399,86 @@ TEST(ExportImport, TheReportNamesEveryCardNotImportedAndEveryValueCut)
     std::ofstream(file) << "BEGIN:VCARD\nVERSION:3.0\nN:Two;Card\nTEL:1\nEND:VCARD\n"        // lines 1-5: meets the leftover row
                            "BEGIN:VCARD\nVERSION:3.0\nthis line is no property\nEND:VCARD\n"   // 6-9
                            "BEGIN:VCARD\nVERSION:3.0\nN:Three;Card\nORG:" + std::string(75, 'c') + "\nTEL:3\nEND:VCARD\n";
+    const std::string missing = dir.dir + "/missing.vcf";
+    const std::string files = " '" + file + "' '" + missing + "'";
+    const std::string details = file + ":1 \"Card Two\", not imported:\n"
+                                "  " + dir.telPath + ": ";
+    const std::string rest = file + ":6, not imported:\n"
+                             "  line 8 passed over: it is not a vCard property (it has no ':')\n"
+                             "  no name, company or number: passed over\n"
+                             "Card 3 \"Card Three\" (" + file + ":10):\n"
+                             "  Company \"" + std::string(75, 'c') + "\" is longer than 70 characters: it is kept whole in Notes\n"
+                             + missing + ": No such file or directory\n";
+    const std::string tail = " 1 card with 1 telephone entry into " + dir.cardsPath + ": 1 value";
+
     std::string out;
-    EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "' '" + dir.dir + "/missing.vcf'", &out), 1);
-    EXPECT_NE(out.find(file + ":1: Card Two: card not imported:"), std::string::npos) << out;
-    EXPECT_NE(out.find(file + ":6: line 8 passed over: it is not a vCard property (it has no ':')"), std::string::npos) << out;
-    EXPECT_NE(out.find(file + ":6: no name, company or number: passed over"), std::string::npos) << out;
-    EXPECT_NE(out.find(file + ":10: Card Three: Company cut to 70 characters, leaving out \"ccccc\""), std::string::npos) << out;
-    EXPECT_NE(out.find("missing.vcf: No such file or directory"), std::string::npos) << out;
-    EXPECT_NE(out.find("Imported 1 card with 1 telephone entry"), std::string::npos) << out;
-    EXPECT_NE(out.find("2 of 3 cards not imported; 1 file could not be read"), std::string::npos) << out;
-    // The card that failed left nothing; the next card took the next number.
+    const std::string before = dir.cardsText() + dir.telsText();
+    EXPECT_EQ(runTool("import --dry-run '" + dir.cardsPath + "'" + files, &out), 1);
+    EXPECT_EQ(out.rfind(details, 0), 0u) << out;
+    EXPECT_NE(out.find("entry 1 of card number 2 is there already"), std::string::npos) << out;
+    EXPECT_NE(out.find(rest + "Would import" + tail + " would be moved to Notes, 1 line passed over, 2 of 3 cards would be "
+                       "refused, 1 file could not be read.\n"), std::string::npos) << out;
+    EXPECT_EQ(dir.cardsText() + dir.telsText(), before);
+
+    const std::string report = dir.dir + "/report.txt";
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "'" + files + " --report '" + report + "'", &out), 1);
+    const std::string summary = "Imported" + tail + " moved to Notes, 1 line passed over, 2 of 3 cards refused, 1 file "
+                                "could not be read.\n";
+    // The terminal has the details as they come, then the summary; the file holds the
+    // report whole, the summary first.
+    EXPECT_EQ(out.rfind(details, 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with(rest + summary)) << out;
+    EXPECT_EQ(fileBytes(report), summary + "\n" + out.substr(0, out.size() - summary.size()));
+    // The card that failed left nothing; the next card took the next number, its long
+    // company kept whole in Notes.
     EXPECT_EQ(dir.cardsText(), "1 First  | 3 Card Three");
+    EXPECT_EQ(dir.cards()[1].company, "");
+    EXPECT_EQ(dir.cards()[1].notes, "Company: " + std::string(75, 'c'));
     EXPECT_EQ(dir.telsText(), "1/2 left behind v  N | 1/3 3 v  Y");
+
+    EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + file + "' --report '" + dir.dir + "/no/such/report.txt'", &out), 1);
+    EXPECT_NE(out.find("the report could not be written"), std::string::npos) << out;
 }
 
-TEST(ExportImport, ADryRunWritesNothingAndTablesThatCannotBeUsedStopTheImport)
+// A dry run only reads: tables that may only be read are tried all the same, no lock file
+// is made, and another user's lock on the last card is told as the import would meet it.
+TEST(ExportImport, ADryRunReadsTheTablesOnlyAndTellsOfALockedLastCard)
 {
     TableDir dir;
+    dir.addCards({cardRow(1, "First"), cardRow(2, "Last")});
     const std::string file = dir.dir + "/in.csv";
     std::ofstream(file) << "First Name,Last Name,Mobile Phone\nAnn,Lee,555\n";
-    const std::string cardsBefore = fileBytes(dir.cardsPath);
+    const std::string cardsBefore = fileBytes(dir.cardsPath), telBefore = fileBytes(dir.telPath);
+    const auto lockFiles = [&] {
+        struct stat st {};
+        return (stat((dir.cardsPath + ".lck").c_str(), &st) == 0 ? 1 : 0) + (stat((dir.telPath + ".lck").c_str(), &st) == 0 ? 1 : 0);
+    };
+    ASSERT_EQ(lockFiles(), 0);
+    ASSERT_EQ(chmod(dir.cardsPath.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.telPath.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.dir.c_str(), 0555), 0);
     std::string out;
     EXPECT_EQ(runTool("import --dry-run '" + dir.cardsPath + "' '" + file + "'", &out), 0) << out;
-    EXPECT_NE(out.find("Would import 1 card with 1 telephone entry"), std::string::npos) << out;
+    EXPECT_NE(out.find("Would import 1 card with 1 telephone entry into " + dir.cardsPath + ".\n"), std::string::npos) << out;
+    ASSERT_EQ(chmod(dir.dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.cardsPath.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.telPath.c_str(), 0644), 0);
+    EXPECT_EQ(fileBytes(dir.cardsPath), cardsBefore);
+    EXPECT_EQ(fileBytes(dir.telPath), telBefore);
+    EXPECT_EQ(lockFiles(), 0);
+
+    Peer other(dir.cardsPath);
+    ASSERT_EQ(other.lockCard(2), 0);
+    EXPECT_EQ(runTool("import --dry-run '" + dir.cardsPath + "' '" + file + "'", &out), 1);
+    EXPECT_NE(out.find("ringlore-tables: " + dir.cardsPath), std::string::npos) << out;
+    EXPECT_NE(out.find("another user holds the last card"), std::string::npos) << out;
     EXPECT_EQ(fileBytes(dir.cardsPath), cardsBefore);
 
     EXPECT_EQ(runTool("import '" + dir.dir + "/NONE.DB' '" + file + "'", &out), 1);
     EXPECT_NE(out.find("NONE.DB"), std::string::npos) << out;
     EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
+    EXPECT_EQ(runTool("import --dry-run '" + dir.dir + "/NONE.DB' '" + file + "'", &out), 1);
+    EXPECT_NE(out.find("NONE.DB"), std::string::npos) << out;
     EXPECT_EQ(runTool("import '" + dir.cardsPath + "'", &out), 2) << out;
 }
 

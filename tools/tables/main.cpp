@@ -9,6 +9,8 @@
 #include "transfer/export.h"
 #include "tools/tables/fill.h"
 #include "transfer/import.h"
+#include "transfer/outputfile.h"
+#include "transfer/report.h"
 #include "tools/tables/index.h"
 #include "transfer/tablebulk.h"
 
@@ -20,6 +22,7 @@
 #include <limits>
 #include <optional>
 #include <initializer_list>
+#include <sstream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -92,7 +95,8 @@ const char* const checkHelp =
     "2 wrong usage.\n";
 
 const char* const importHelp =
-    "Usage: ringlore-tables import PATH FILE... [--dry-run] [--encoding NAME] [--columns MAP]\n"
+    "Usage: ringlore-tables import PATH FILE... [--dry-run] [--report FILE] [--encoding NAME]\n"
+    "                              [--columns MAP]\n"
     "Adds the cards of each FILE to the cards table at PATH, with their telephone\n"
     "numbers and e-mail addresses in TEL.DB beside it. A FILE is a vCard file (versions\n"
     "2.1, 3.0 and 4.0, one or many cards, any character set they declare) or a CSV file\n"
@@ -113,10 +117,19 @@ const char* const importHelp =
     "FILE went in, under which card numbers, and which did not.\n"
     "Nothing is left out unsaid: what has no field of its own goes into Notes as a\n"
     "labelled line (\"URL: ...\", \"Address (Work): ...\"), which export writes back as its\n"
-    "property; a number or address too long for an entry goes there whole; another value\n"
-    "longer than its field is cut and reported with its card; a line or card that cannot\n"
-    "be read is reported with its line number. A contact with no number or address keeps\n"
-    "its card. --dry-run reads the files and reports, and writes nothing.\n"
+    "property. A value longer than its field goes there whole in place of its field: a\n"
+    "number or address too long for an entry, a company, a title, an address. Only what\n"
+    "Notes cannot hold either is cut, and reported with its card. A line or card that\n"
+    "cannot be read is passed over and reported. A contact with no number or address\n"
+    "keeps its card.\n"
+    "The report goes to standard error: one summary line (cards in, values moved to\n"
+    "Notes, lines passed over, cards refused), then the details by card, each named by\n"
+    "its card number and name, or by file and line when it did not go in. --report FILE\n"
+    "writes it whole to FILE too, under a temporary name until it is complete.\n"
+    "--dry-run reads the files and the tables and reports what the import would do and\n"
+    "refuse (entries left behind in TEL.DB under the next card numbers, another user\n"
+    "holding the last card); it writes nothing and makes no lock file, so tables that may\n"
+    "only be read can be tried too.\n"
     "A file without a byte-order mark is read as UTF-8 when it is; else its encoding\n"
     "(Shift_JIS, GB18030, Big5, EUC-KR, windows-1250 to 1258, ...) is detected, and the\n"
     "report says which was taken. --encoding NAME reads such files in NAME instead (any\n"
@@ -369,6 +382,31 @@ private:
     struct sigaction oldInt_ {}, oldTerm_ {};
 };
 
+// The import's details as they come: to standard error, and kept for --report.
+class TeeToStderr : public std::streambuf {
+public:
+    explicit TeeToStderr(std::string* kept) : kept_(kept) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        std::cerr.write(s, n);
+        if (kept_)
+            kept_->append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::string* kept_;
+};
+
 int runImport(const Arguments& a)
 {
     if (a.help) {
@@ -377,12 +415,17 @@ int runImport(const Arguments& a)
     }
     const std::string help = std::string(importHelp) + exchange::columnMapHelp + importExitHelp;
     bool dryRun = false;
+    std::string reportPath;
     exchange::ReadOptions options;
     for (const Option& option : a.options) {
         if (option.missingValue)
             return usage("import: " + option.name + " needs a value", help.c_str());
         if (option.name == "--dry-run") {
             dryRun = true;
+        } else if (option.name == "--report") {
+            if (option.value.empty())
+                return usage("import: --report needs a file name", help.c_str());
+            reportPath = option.value;
         } else if (option.name == "--encoding") {
             if (!exchange::isKnownEncoding(option.value))
                 return usage("import: the encoding '" + option.value + "' is not known", help.c_str());
@@ -403,36 +446,49 @@ int runImport(const Arguments& a)
     const std::string& path = a.operands[0];
     const std::vector<std::string> files(a.operands.begin() + 1, a.operands.end());
     ImportSummary summary;
+    std::string kept;
+    TeeToStderr tee(reportPath.empty() ? nullptr : &kept);
+    std::ostream details(&tee);
     std::string error;
     Retcode rc = stOk;
     {
         const StopOnSignal stop;
-        rc = importFiles(path, files, dryRun, std::cout, summary, error,
+        rc = importFiles(path, files, dryRun, details, summary, error,
                          [](std::int64_t, std::int64_t) { return stopSignal == 0; }, options);
     }
     if (summary.cancelled) {
         error = std::string(stopSignal == SIGINT ? "interrupted (Ctrl-C)" : "stopped by SIGTERM");
         rc = stIoError;
     }
-    if (rc != stOk) {
-        if (dryRun || summary.written == 0)
-            return failure(error + (dryRun ? "" : "; nothing was imported"));
-        std::cout.flush();
-        std::cerr << "ringlore-tables: " << error << "; the import stopped part way, after " << summary.written
-                  << (summary.written == 1 ? " card" : " cards") << " went in:\n";
-        reportWhatWentIn(files, summary, std::cerr);
-        return exitPartial;
+    std::string summaryLine;
+    int status = exitOk;
+    if (rc != stOk && (dryRun || summary.written == 0)) {
+        summaryLine = error + (dryRun ? "" : "; nothing was imported");
+        status = exitFailure;
+    } else if (rc != stOk) {
+        std::ostringstream wentIn;
+        reportWhatWentIn(files, summary, wentIn);
+        summaryLine = error + "; the import stopped part way, after " + std::to_string(summary.written)
+                      + (summary.written == 1 ? " card" : " cards") + " went in:\n" + wentIn.str();
+        if (summaryLine.ends_with('\n'))
+            summaryLine.pop_back();
+        status = exitPartial;
+    } else {
+        summaryLine = importSummaryLine(summary, dryRun, shownPath(path));
+        status = summary.notImported == 0 && summary.unreadableFiles == 0 ? exitOk : exitFailure;
     }
-    std::cout << (dryRun ? "Would import " : "Imported ") << summary.imported
-              << (summary.imported == 1 ? " card" : " cards") << " with " << summary.entries
-              << (summary.entries == 1 ? " telephone entry" : " telephone entries") << " into " << shownPath(path);
-    if (summary.notImported > 0)
-        std::cout << "; " << summary.notImported << " of " << summary.cards << " cards not imported";
-    if (summary.unreadableFiles > 0)
-        std::cout << "; " << summary.unreadableFiles << (summary.unreadableFiles == 1 ? " file" : " files")
-                  << " could not be read";
-    std::cout << "\n";
-    return summary.notImported == 0 && summary.unreadableFiles == 0 ? exitOk : exitFailure;
+    // The terminal had the details as they came; what went wrong is the tool's own words.
+    std::cerr << (rc != stOk ? "ringlore-tables: " : "") << summaryLine << "\n";
+    if (!reportPath.empty()) {
+        OutputFile file;
+        std::string text = importReportText(summaryLine, kept);
+        std::string why;
+        if (!file.open(reportPath, why) || !file.write(text, why) || !file.finish(why)) {
+            std::cerr << "ringlore-tables: the report could not be written: " << why << "\n";
+            return status == exitOk ? exitFailure : status;
+        }
+    }
+    return status;
 }
 
 int runExport(const Arguments& a)
@@ -525,7 +581,7 @@ int run(int argc, char** argv)
     if (command == "check")
         return runCheck(split(argc, argv));
     if (command == "import")
-        return runImport(split(argc, argv, {"--encoding", "--columns"}));
+        return runImport(split(argc, argv, {"--encoding", "--columns", "--report"}));
     if (command == "export")
         return runExport(split(argc, argv, {"--format", "--output"}));
     if (command == "index")
