@@ -46,11 +46,7 @@ TEST_F(PgTest, ServerRefusalsMapToStoreStatuses)
     connect(conn);
     connect(other);
     ASSERT_EQ(other.exec("BEGIN; SELECT * FROM t WHERE k = 1 FOR UPDATE"), stOk) << other.lastMessage();
-    struct Case {
-        const char* sql;
-        const char* value;
-        Retcode status;
-    } cases[] = {
+    expectStatuses(conn, {
         {"INSERT INTO t (k) VALUES ($1)", "1", stKeyViolation},
         {"INSERT INTO t (k, c) VALUES (2, $1)", "0", stRuleViolation},
         {"INSERT INTO t (k, n) VALUES ($1, NULL)", "3", stRuleViolation},
@@ -62,14 +58,7 @@ TEST_F(PgTest, ServerRefusalsMapToStoreStatuses)
         {"SELECT * FROM t WHERE k = $1 FOR UPDATE NOWAIT", "1", stRecordLocked},
         {"SELECT * FROM missing WHERE k = $1", "1", stFileNotFound},
         {"SELECT nosuchcolumn FROM t WHERE k = $1", "1", stWrongStructure},
-    };
-    for (const Case& c : cases) {
-        PgStatement st(c.sql);
-        PgParams p;
-        p.text(c.value);
-        PgResult r;
-        EXPECT_EQ(st.run(conn, p, r), c.status) << c.sql << " with " << c.value << ": " << conn.lastMessage();
-    }
+    });
 }
 
 TEST_F(PgTest, BoundTextsComeBackAsGivenAndNulIsRefused)

@@ -74,11 +74,7 @@ TEST_F(PgTest, TheTablesKeepTheirRulesAgainstAnyWriter)
     PgConnection conn;
     connect(conn);
     ASSERT_EQ(store_detail::pgCreateTables(conn, "cards", "tel"), stOk) << conn.lastMessage();
-    struct Case {
-        const char* sql;
-        std::string value;
-        Retcode status;
-    } cases[] = {
+    expectStatuses(conn, {
         {"INSERT INTO cards (\"CardNo\", \"Surname\") VALUES (1, $1)", std::string(25 * 2, 'x').substr(0, 25), stOk},
         {"INSERT INTO cards (\"CardNo\", \"Surname\") VALUES (1, $1)", "Smith", stKeyViolation},
         {"INSERT INTO cards (\"CardNo\", \"Surname\") VALUES (2, $1)", std::string(26, 'x'), stTextTooLong},
@@ -94,14 +90,7 @@ TEST_F(PgTest, TheTablesKeepTheirRulesAgainstAnyWriter)
         {"INSERT INTO tel (\"EntryNo\", \"CardNo\") VALUES ($1, 1)", "32768", stValueOutOfRange},
         {"INSERT INTO tel (\"EntryNo\", \"CardNo\") VALUES ($1, 1)", "-32768", stOk},
         {"INSERT INTO tel (\"EntryNo\", \"CardNo\", \"Kind\") VALUES (1, 1, $1)", "VF", stTextTooLong},
-    };
-    for (const Case& c : cases) {
-        PgStatement st(c.sql);
-        PgParams p;
-        p.text(c.value);
-        PgResult r;
-        EXPECT_EQ(st.run(conn, p, r), c.status) << c.sql << " with " << c.value << ": " << conn.lastMessage();
-    }
+    });
 }
 
 TEST_F(PgTest, CreateRefusesExistingTablesAndMakesNothingThen)

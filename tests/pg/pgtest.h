@@ -10,6 +10,26 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
+
+// A statement with one bound text and the status the server's answer maps to.
+struct StatementCase {
+    const char* sql;
+    std::string value;
+    Retcode status;
+};
+
+// Runs each case on conn as its own statement.
+inline void expectStatuses(store_detail::PgConnection& conn, const std::vector<StatementCase>& cases)
+{
+    for (const StatementCase& c : cases) {
+        store_detail::PgStatement st(c.sql);
+        store_detail::PgParams p;
+        p.text(c.value);
+        store_detail::PgResult r;
+        EXPECT_EQ(st.run(conn, p, r), c.status) << c.sql << " with " << c.value << ": " << conn.lastMessage();
+    }
+}
 
 class PgTest : public ::testing::Test {
 protected:
