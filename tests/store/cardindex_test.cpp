@@ -49,6 +49,9 @@ std::string entriesOf(BCursor& c, std::int32_t card)
     return out;
 }
 
+class CardIndex : public EngineTest {};
+INSTANTIATE_ON_ENGINES(CardIndex);
+
 // Cards 1..cards with entries 1..(card % 5) each, plus card 7 with many entries (more
 // than a search reads ahead, and than a page).
 std::vector<TelRow> sampleTels(int cards, int bigEntries)
@@ -62,9 +65,8 @@ std::vector<TelRow> sampleTels(int cards, int bigEntries)
     return rows;
 }
 
-TEST(CardIndex, OrderAndSearchByCardAgreeWithTheWholeTableWalk)
+TEST_P(CardIndex, OrderAndSearchByCardAgreeWithTheWholeTableWalk)
 {
-    TableDir t;
     const auto rows = sampleTels(400, 300);
     t.addTels(rows);
     StoreSession s;
@@ -120,9 +122,8 @@ TEST(CardIndex, OrderAndSearchByCardAgreeWithTheWholeTableWalk)
 }
 
 // The delete cascade: search the card, delete and step on until its entries end.
-TEST(CardIndex, DeletingACardsEntriesThroughTheIndexLeavesTheOthers)
+TEST_P(CardIndex, DeletingACardsEntriesThroughTheIndexLeavesTheOthers)
 {
-    TableDir t;
     t.addTels(sampleTels(40, 12));
     StoreSession s;
     BCursor byCard(&s.db, t.telPath.c_str(), 1, 0);
@@ -157,7 +158,7 @@ TEST(CardIndex, DeletingACardsEntriesThroughTheIndexLeavesTheOthers)
 
 // Tables made before the index: index 1 is refused with its own status, so callers fall
 // back to the whole-table walk; adding the index makes it usable, and twice is harmless.
-TEST(CardIndex, MissingIndexHasItsOwnStatusUntilItIsAdded)
+TEST(CardIndexOnFiles, MissingIndexHasItsOwnStatusUntilItIsAdded)
 {
     TableDir t;
     t.addTels(sampleTels(10, 2));
@@ -197,7 +198,7 @@ TEST(CardIndex, MissingIndexHasItsOwnStatusUntilItIsAdded)
 }
 
 // A page leaves out keys another program stored with the wrong type, in either order.
-TEST(CardIndex, WalksOverKeysOfTheWrongTypeInBothOrders)
+TEST(CardIndexOnFiles, WalksOverKeysOfTheWrongTypeInBothOrders)
 {
     TableDir t;
     t.addTels(sampleTels(300, 3));

@@ -74,33 +74,38 @@ const Case cases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.script; }
 
-class CursorRules : public ::testing::TestWithParam<Case> {};
+class CursorRules : public ::testing::TestWithParam<std::tuple<Engine, Case>> {};
 
 TEST_P(CursorRules, Script)
 {
-    const Case& c = GetParam();
-    TableDir t;
+    const auto& [engine, c] = GetParam();
+    const auto t = makeTables(engine);
     std::vector<CardRow> rows;
     for (auto n : c.rows)
         rows.push_back(cardsNumbered({n})[0]);
-    t.addCards(rows);
+    t->addCards(rows);
     StoreSession s;
-    BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
+    BCursor cur(&s.db, t->cardsPath.c_str(), 0, 0);
     ASSERT_EQ(cur.status, stOk);
     EXPECT_EQ(run(cur, c.script), c.expected) << c.script;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CursorRules, ::testing::ValuesIn(cases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Engines, CursorRules,
+                         ::testing::Combine(::testing::ValuesIn(storeEngines()), ::testing::ValuesIn(cases)),
+                         [](const auto& info) {
+                             std::string n = std::string(engineName(std::get<0>(info.param))) + "_" +
+                                             std::get<1>(info.param).name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
-TEST(Cursor, WalksMoreRowsThanOnePageBothWays)
+class Cursor : public EngineTest {};
+INSTANTIATE_ON_ENGINES(Cursor);
+
+TEST_P(Cursor, WalksMoreRowsThanOnePageBothWays)
 {
-    TableDir t;
     std::vector<CardRow> rows;
     for (int i = 1; i <= 700; ++i)
         rows.push_back(cardsNumbered({i * 2})[0]);
@@ -130,9 +135,8 @@ TEST(Cursor, WalksMoreRowsThanOnePageBothWays)
     EXPECT_EQ(currentKey(cur), "2");
 }
 
-TEST(Cursor, SetToCursorCopiesEndsRowsAndGaps)
+TEST_P(Cursor, SetToCursorCopiesEndsRowsAndGaps)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 20, 30}));
     StoreSession s;
     BCursor a(&s.db, t.cardsPath.c_str(), 0, 0), b(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -154,14 +158,13 @@ TEST(Cursor, SetToCursorCopiesEndsRowsAndGaps)
     EXPECT_EQ(run(b, "R"), "30");
 }
 
-TEST(Cursor, SetToCursorOfARowOnlyTheOtherCursorHasSeen)
+TEST_P(Cursor, SetToCursorOfARowOnlyTheOtherCursorHasSeen)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 30}));
     StoreSession s;
     BCursor a(&s.db, t.cardsPath.c_str(), 0, 0), b(&s.db, t.cardsPath.c_str(), 0, 0);
     EXPECT_EQ(run(b, "N"), "10");   // b's page holds 10 and 30
-    execSql(t.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) VALUES (20, 'Twenty')");
+    t.exec("INSERT INTO CARDS (CardNo, FirstName) VALUES (20, 'Twenty')");
     EXPECT_EQ(a.refresh(), stOk);
     EXPECT_EQ(run(a, "S20"), "20");
     ASSERT_EQ(b.setToCursor(&a), stOk);
@@ -170,7 +173,7 @@ TEST(Cursor, SetToCursorOfARowOnlyTheOtherCursorHasSeen)
 
 // Another program may store keys the table's rules forbid (the sqlite3 tool with its
 // CHECK rules switched off); walking must still end, both ways.
-TEST(Cursor, WalksEndOverKeysStoredAsTextOrRealByAnotherProgram)
+TEST(CursorOnFiles, WalksEndOverKeysStoredAsTextOrRealByAnotherProgram)
 {
     TableDir t;
     std::vector<CardRow> rows;
@@ -202,9 +205,8 @@ TEST(Cursor, WalksEndOverKeysStoredAsTextOrRealByAnotherProgram)
     }
 }
 
-TEST(Cursor, SearchIndexOnTelKeyPrefix)
+TEST_P(Cursor, SearchIndexOnTelKeyPrefix)
 {
-    TableDir t;
     std::vector<TelRow> tels;
     for (auto [entry, card, number] : {std::tuple{3, 5, "555-3"}, {1, 9, "555-1b"}, {2, 7, "555-2"}, {1, 7, "555-1a"}}) {
         TelRow r;
@@ -250,16 +252,15 @@ TEST(Cursor, SearchIndexOnTelKeyPrefix)
     EXPECT_EQ(walk, "555-1a 555-1b 555-2 555-3 ");
 }
 
-TEST(Cursor, RowDeletedByAnotherUserGives50AndKeepsItsPlace)
+TEST_P(Cursor, RowDeletedByAnotherUserGives50AndKeepsItsPlace)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 20, 30}));
     StoreSession s;
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
     run(cur, "N N");
     ASSERT_EQ(cur.getRecord(), stOk);
-    execSql(t.cardsPath, "DELETE FROM CARDS WHERE CardNo = 20");
-    EXPECT_EQ(cur.hasChanged(), 1);
+    t.exec("DELETE FROM CARDS WHERE CardNo = 20");
+    EXPECT_TRUE(seesChange(cur));
     EXPECT_EQ(cur.refresh(), stOk);
     EXPECT_EQ(cur.hasChanged(), 0);
     EXPECT_EQ(cur.getRecord(), stRecordDeleted);
@@ -272,7 +273,7 @@ TEST(Cursor, RowDeletedByAnotherUserGives50AndKeepsItsPlace)
     EXPECT_EQ(cur.deleteRec(), stRecordDeleted);
     EXPECT_EQ(run(cur, "N"), "30");
     run(cur, "S30");
-    execSql(t.cardsPath, "DELETE FROM CARDS WHERE CardNo = 30");
+    t.exec("DELETE FROM CARDS WHERE CardNo = 30");
     EXPECT_EQ(cur.refresh(), stOk);
     BRecord rec(&cur);
     EXPECT_EQ(rec.putField(1, 30), stOk);
@@ -282,9 +283,8 @@ TEST(Cursor, RowDeletedByAnotherUserGives50AndKeepsItsPlace)
     EXPECT_EQ(run(cur, "P"), "10");
 }
 
-TEST(Cursor, OwnWritesAreSeenAtOnceByTheSessionsOtherCursors)
+TEST_P(Cursor, OwnWritesAreSeenAtOnceByTheSessionsOtherCursors)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 20, 30}));
     StoreSession s;
     BCursor writer(&s.db, t.cardsPath.c_str(), 0, 0), reader(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -316,19 +316,17 @@ TEST(Cursor, OwnWritesAreSeenAtOnceByTheSessionsOtherCursors)
     EXPECT_EQ(reader.hasChanged(), 0) << "own writes are no other user's change";
 }
 
-TEST(Cursor, AnotherUsersChangesAreSeenAfterRefresh)
+TEST_P(Cursor, AnotherUsersChangesAreSeenAfterRefresh)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 20, 30}));
     StoreSession s;
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
     EXPECT_EQ(cur.getRecCount(), 3);
     EXPECT_EQ(run(cur, "N N N"), "10 20 30");
-    ASSERT_EQ(sqlite3Tool(t.cardsPath, "INSERT INTO CARDS (CardNo, FirstName) VALUES (15, 'Eve');"
-                                       "UPDATE CARDS SET Surname = 'Tool' WHERE CardNo = 30;"
-                                       "DELETE FROM CARDS WHERE CardNo = 10;"),
-              0);
-    EXPECT_EQ(cur.hasChanged(), 1);
+    t.exec("INSERT INTO CARDS (CardNo, FirstName) VALUES (15, 'Eve');"
+           "UPDATE CARDS SET Surname = 'Tool' WHERE CardNo = 30;"
+           "DELETE FROM CARDS WHERE CardNo = 10;");
+    EXPECT_TRUE(seesChange(cur));
     EXPECT_EQ(cur.refresh(), stOk);
     EXPECT_EQ(cur.hasChanged(), 0);
     EXPECT_EQ(cur.getRecCount(), 3);
@@ -340,9 +338,8 @@ TEST(Cursor, AnotherUsersChangesAreSeenAfterRefresh)
     EXPECT_EQ(surname, "Tool");
 }
 
-TEST(Cursor, KeyAndRuleViolationsChangeNothing)
+TEST_P(Cursor, KeyAndRuleViolationsChangeNothing)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10}));
     StoreSession s;
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -360,9 +357,8 @@ TEST(Cursor, KeyAndRuleViolationsChangeNothing)
 
 namespace {
 
-TEST(Cursor, FieldsReadFromRowToRowComeRightWhileThePagesLearnThem)
+TEST_P(Cursor, FieldsReadFromRowToRowComeRightWhileThePagesLearnThem)
 {
-    TableDir t;
     std::vector<CardRow> rows;
     for (int i = 1; i <= 600; ++i) {
         CardRow r = cardsNumbered({i})[0];
@@ -408,7 +404,7 @@ namespace {
 
 // A file that may not grow (here: the process's file size limit) is a full disk to the
 // user; what was written stays, whole.
-TEST(Cursor, FullDiskIsReportedAndLeavesTheTableWhole)
+TEST(CursorOnFiles, FullDiskIsReportedAndLeavesTheTableWhole)
 {
     TableDir t;
     t.addCards(cardsNumbered({1}));

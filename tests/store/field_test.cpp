@@ -5,15 +5,15 @@
 
 namespace {
 
-class Fields : public ::testing::Test {
+class Fields : public EngineTest {
 protected:
-    TableDir t;
     StoreSession s;
     BCursor cards{&s.db, t.cardsPath.c_str(), 0, 0};
     BCursor tel{&s.db, t.telPath.c_str(), 0, 0};
 };
+INSTANTIATE_ON_ENGINES(Fields);
 
-TEST_F(Fields, NumbersOutOfRangeAreRefusedNotWrapped)
+TEST_P(Fields, NumbersOutOfRangeAreRefusedNotWrapped)
 {
     BRecord rec(&tel);
     ASSERT_EQ(rec.fieldCount(), 6u);
@@ -40,7 +40,7 @@ TEST_F(Fields, NumbersOutOfRangeAreRefusedNotWrapped)
     EXPECT_EQ(rec.putField(4, std::int32_t{17}), stTextTooLong);
 }
 
-TEST_F(Fields, WidthCountsCharactersAndUtf8IsChecked)
+TEST_P(Fields, WidthCountsCharactersAndUtf8IsChecked)
 {
     BRecord rec(&cards);
     const std::string thirty(30, 'a');
@@ -79,10 +79,10 @@ TEST_F(Fields, WidthCountsCharactersAndUtf8IsChecked)
     EXPECT_EQ(std::string(wide), umlauts);
 }
 
-TEST_F(Fields, BlankFieldsReadEmptyAndEmptyTextStoresBlank)
+TEST_P(Fields, BlankFieldsReadEmptyAndEmptyTextStoresBlank)
 {
     t.addCards(cardsNumbered({1}));
-    execSql(t.cardsPath, "UPDATE CARDS SET Company = '' WHERE CardNo = 1");
+    t.exec("UPDATE CARDS SET Company = '' WHERE CardNo = 1");
     EXPECT_EQ(cards.gotoNext(), stOk);
     BRecord rec(&cards);
     ASSERT_EQ(cards.getRecord(&rec), stOk);
@@ -98,16 +98,14 @@ TEST_F(Fields, BlankFieldsReadEmptyAndEmptyTextStoresBlank)
     EXPECT_STREQ(buf, "F1");
     EXPECT_EQ(rec.putField(3, ""), stOk);
     ASSERT_EQ(cards.updateRec(&rec), stOk);
-    std::string out;
-    ASSERT_EQ(sqlite3Tool(t.cardsPath, "SELECT quote(Surname) FROM CARDS;", &out), 0);
-    EXPECT_EQ(out, "NULL\n");
+    EXPECT_EQ(t.query("SELECT Surname FROM CARDS"), "NULL\n");
     std::int32_t n = 9;
     EXPECT_EQ(rec.getField(3, n, blank), stOk);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(blank, 1);
 }
 
-TEST_F(Fields, FieldsAskedLateAreFetchedFromTheRow)
+TEST_P(Fields, FieldsAskedLateAreFetchedFromTheRow)
 {
     std::vector<CardRow> rows = cardsNumbered({1, 2, 3});
     rows[1].notes = "line one\nline two";

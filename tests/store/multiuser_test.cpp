@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -12,6 +13,9 @@
 
 namespace {
 
+class MultiUser : public EngineTest {};
+INSTANTIATE_ON_ENGINES(MultiUser);
+
 bool onCard(BCursor& cur, std::int32_t cardNo)
 {
     BRecord key(&cur);
@@ -19,9 +23,18 @@ bool onCard(BCursor& cur, std::int32_t cardNo)
     return cur.searchIndex(&key, searchFirst, 1) == stOk;
 }
 
-TEST(MultiUser, LockHeldByAnotherProcessIsRefusedAndGoesWithIt)
+// seesChange for the peer's cursor.
+bool peerSeesChange(Peer& peer)
 {
-    TableDir t;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (peer.command("haschanged") != "1")
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+    return true;
+}
+
+TEST_P(MultiUser, LockHeldByAnotherProcessIsRefusedAndGoesWithIt)
+{
     t.addCards(cardsNumbered({10, 20}));
     const std::string before = t.cardsText();
     Peer peer(t.cardsPath);
@@ -45,18 +58,21 @@ TEST(MultiUser, LockHeldByAnotherProcessIsRefusedAndGoesWithIt)
     EXPECT_EQ(cur.unlockRecord(h10), stOk);
     EXPECT_EQ(cur.unlockRecord(h10), stNoSuchLock);
 
+    // The server lets a dead session's locks go a moment after its socket closes.
     peer.kill();
     ASSERT_TRUE(onCard(cur, 20));
-    const int h = cur.lockRecord();
+    int h = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((h = cur.lockRecord()) == 0 && cur.status == stRecordLocked && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(cur.status, stOk);
     EXPECT_GT(h, 0);
     EXPECT_EQ(cur.updateRec(cur.ownRecord), stOk) << "the session's own lock does not stop its writes";
     EXPECT_EQ(cur.unlockRecord(h), stOk);
 }
 
-TEST(MultiUser, RowLockedHereStopsTheOtherProcessesWrites)
+TEST_P(MultiUser, RowLockedHereStopsTheOtherProcessesWrites)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 20}));
     StoreSession s;
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0), other(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -84,9 +100,8 @@ TEST(MultiUser, RowLockedHereStopsTheOtherProcessesWrites)
     EXPECT_EQ(peer.deleteCard(20), 0);
 }
 
-TEST(MultiUser, HasChangedSeesTheOtherProcessesCommitsOnly)
+TEST_P(MultiUser, HasChangedSeesTheOtherProcessesCommitsOnly)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10}));
     StoreSession s;
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -94,7 +109,7 @@ TEST(MultiUser, HasChangedSeesTheOtherProcessesCommitsOnly)
     EXPECT_EQ(cur.hasChanged(), 0);
     EXPECT_EQ(cur.getRecCount(), 1);
     EXPECT_EQ(peer.insertCard(11, "Peer"), 0);
-    EXPECT_EQ(cur.hasChanged(), 1);
+    EXPECT_TRUE(seesChange(cur));
     EXPECT_EQ(cur.getRecCount(), 1) << "not seen before refresh";
     EXPECT_EQ(cur.refresh(), stOk);
     EXPECT_EQ(cur.hasChanged(), 0);
@@ -104,14 +119,13 @@ TEST(MultiUser, HasChangedSeesTheOtherProcessesCommitsOnly)
     EXPECT_EQ(rec.putField(1, 12), stOk);
     ASSERT_EQ(cur.insertRec(&rec), stOk);
     EXPECT_EQ(cur.hasChanged(), 0);
-    EXPECT_EQ(peer.command("haschanged"), "1");
+    EXPECT_TRUE(peerSeesChange(peer));
     EXPECT_EQ(peer.command("refresh"), "0");
     EXPECT_EQ(peer.command("count"), "3");
 }
 
-TEST(MultiUser, SeveralWritersAtOnceNeverFailBusy)
+TEST_P(MultiUser, SeveralWritersAtOnceNeverFailBusy)
 {
-    TableDir t;
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 4; ++i)
         peers.push_back(std::make_unique<Peer>(t.cardsPath));
@@ -156,9 +170,8 @@ bool onTel(BCursor& cur, std::int16_t entryNo, std::int32_t cardNo)
     return cur.searchIndex(&key, searchFirst, 2) == stOk;
 }
 
-TEST(MultiUser, SessionsOfOneProcessLockTelRowsByBothKeyFields)
+TEST_P(MultiUser, SessionsOfOneProcessLockTelRowsByBothKeyFields)
 {
-    TableDir t;
     std::vector<TelRow> rows(3);
     rows[0].entryNo = 1, rows[0].cardNo = 7, rows[0].number = "a";
     rows[1].entryNo = 1, rows[1].cardNo = 9, rows[1].number = "b";
@@ -180,7 +193,7 @@ TEST(MultiUser, SessionsOfOneProcessLockTelRowsByBothKeyFields)
     EXPECT_GT(b.lockRecord(), 0);
 }
 
-TEST(MultiUser, UnusableLockFileIsReportedAndNothingIsWritten)
+TEST(MultiUserOnFiles, UnusableLockFileIsReportedAndNothingIsWritten)
 {
     TableDir t;
     t.addCards(cardsNumbered({10}));
@@ -197,7 +210,7 @@ TEST(MultiUser, UnusableLockFileIsReportedAndNothingIsWritten)
     EXPECT_EQ(t.cardsText(), "10 F10 S10");
 }
 
-TEST(MultiUser, NewLockFileIsWritableByWhoeverMayWriteTheTable)
+TEST(MultiUserOnFiles, NewLockFileIsWritableByWhoeverMayWriteTheTable)
 {
     TableDir t;
     t.addCards(cardsNumbered({10}));
@@ -212,9 +225,8 @@ TEST(MultiUser, NewLockFileIsWritableByWhoeverMayWriteTheTable)
     EXPECT_EQ(fs::status(t.cardsPath + ".lck").permissions() & fs::perms::all, fs::perms(0664));
 }
 
-TEST(MultiUser, PeerDrawsTheNextCardNumber)
+TEST_P(MultiUser, PeerDrawsTheNextCardNumber)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 20}));
     Peer peer(t.cardsPath);
     std::int32_t no = 0;

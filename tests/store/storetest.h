@@ -1,4 +1,5 @@
-// Shared by the store tests: an engine, a session and cursors on a TableDir's tables.
+// Shared by the store tests: each case on both engines, with a session and cursors on a
+// fresh pair of tables.
 #pragma once
 
 #include "store/engine/bcursor.h"
@@ -6,10 +7,15 @@
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
 #include "store/cards/schema.h"
-#include "tests/support/tablefixture.h"
+#include "tests/support/enginetables.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct StoreSession {
     BEngine engine{bEngineShared};
@@ -40,4 +46,31 @@ inline std::vector<CardRow> cardsNumbered(std::initializer_list<std::int32_t> nu
         rows.push_back(r);
     }
     return rows;
+}
+
+// The engines every store case runs on.
+inline std::vector<Engine> storeEngines() { return {Engine::sqlite}; }
+
+// A case run on each engine, on a fresh pair of tables.
+class EngineTest : public ::testing::TestWithParam<Engine> {
+protected:
+    std::unique_ptr<CardTables> tables = makeTables(GetParam());
+    CardTables& t = *tables;
+};
+
+#define INSTANTIATE_ON_ENGINES(suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::ValuesIn(storeEngines()),                      \
+                             [](const ::testing::TestParamInfo<Engine>& info) { return std::string(engineName(info.param)); })
+
+// Whether the cursor learns of another user's change within two seconds: the server
+// tells its clients a little after the commit, a table file at once.
+inline bool seesChange(BCursor& c)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (c.hasChanged() != 1) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }

@@ -51,14 +51,21 @@ std::string walk(BCursor& cur)
     return out;
 }
 
-class Transaction : public ::testing::Test {
+class Transaction : public EngineTest {
+protected:
+    void SetUp() override { t.addCards(cardsNumbered({10, 20})); }
+};
+INSTANTIATE_ON_ENGINES(Transaction);
+
+// Waits and failures that only files have.
+class TransactionOnFiles : public ::testing::Test {
 protected:
     void SetUp() override { t.addCards(cardsNumbered({10, 20})); }
     void TearDown() override { store_detail::setBusyTimeoutMs(5000); }
     TableDir t;
 };
 
-TEST_F(Transaction, CommitWritesBothTablesAtOnceAndRollbackTakesEverythingBack)
+TEST_P(Transaction, CommitWritesBothTablesAtOnceAndRollbackTakesEverythingBack)
 {
     StoreSession s;
     BCursor cards(&s.db, t.cardsPath.c_str(), 0, 0), reader(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -112,7 +119,7 @@ TEST_F(Transaction, CommitWritesBothTablesAtOnceAndRollbackTakesEverythingBack)
     EXPECT_EQ(t.cards().size(), 4u);
 }
 
-TEST_F(Transaction, AFailedWriteInsideTakesBackOnlyItself)
+TEST_P(Transaction, AFailedWriteInsideTakesBackOnlyItself)
 {
     StoreSession s;
     BCursor cards(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -125,7 +132,7 @@ TEST_F(Transaction, AFailedWriteInsideTakesBackOnlyItself)
     EXPECT_EQ(t.cardsText(), "10 F10 S10 | 20 F20 S20 | 30 Kept  | 31 Kept too ");
 }
 
-TEST_F(Transaction, MisuseIsRefusedAndLeavesTheTransactionAsItWas)
+TEST_P(Transaction, MisuseIsRefusedAndLeavesTheTransactionAsItWas)
 {
     StoreSession s;
     BCursor cards(&s.db, t.cardsPath.c_str(), 0, 0);
@@ -169,7 +176,7 @@ TEST_F(Transaction, MisuseIsRefusedAndLeavesTheTransactionAsItWas)
 // The wait for another writer happens once, at the begin: a file still held after the
 // busy timeout stops the transaction before anything is written; one let go in time is
 // waited for. Holding the transaction, the session keeps every other writer out of both.
-TEST_F(Transaction, TheBeginWaitsForAnotherWriterOfEitherFile)
+TEST_F(TransactionOnFiles, TheBeginWaitsForAnotherWriterOfEitherFile)
 {
     store_detail::setBusyTimeoutMs(200);
     StoreSession s;
@@ -199,7 +206,7 @@ TEST_F(Transaction, TheBeginWaitsForAnotherWriterOfEitherFile)
 
 // A commit that cannot be written (here the process's file size limit: a full disk to
 // the user) rolls back: the tables stay as they were, whole.
-TEST_F(Transaction, ACommitThatFailsWritesNothing)
+TEST_F(TransactionOnFiles, ACommitThatFailsWritesNothing)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

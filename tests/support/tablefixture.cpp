@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -151,7 +152,7 @@ std::vector<TelRow> TableDir::tels() const
     return out;
 }
 
-std::string TableDir::cardsText() const
+std::string CardTables::cardsText() const
 {
     std::string s;
     for (const auto& r : cards())
@@ -159,13 +160,45 @@ std::string TableDir::cardsText() const
     return s;
 }
 
-std::string TableDir::telsText() const
+std::string CardTables::telsText() const
 {
     std::string s;
     for (const auto& r : tels())
         s += (s.empty() ? "" : " | ") + std::to_string(r.entryNo) + "/" + std::to_string(r.cardNo) + " " +
              r.number + " " + r.kind + " " + r.description + " " + r.isDefault;
     return s;
+}
+
+const std::string& TableDir::fileFor(const std::string& sql) const
+{
+    static const std::regex tel("\\bTEL(_ByCard)?\\b");
+    return std::regex_search(sql, tel) ? telPath : cardsPath;
+}
+
+void TableDir::exec(const std::string& sql) { execSql(fileFor(sql), sql); }
+
+bool TableDir::tryExec(const std::string& sql)
+{
+    Db d(fileFor(sql));
+    return sqlite3_exec(d.db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string TableDir::query(const std::string& sql)
+{
+    Db d(fileFor(sql));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d.db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(d.db) << "\n" << sql;
+        return {};
+    }
+    std::string out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            out += (i ? "|" : "") + (sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("NULL") : colText(st, i));
+        out += "\n";
+    }
+    sqlite3_finalize(st);
+    return out;
 }
 
 void execSql(const std::string& path, const std::string& sql)
