@@ -166,3 +166,47 @@ TEST_F(DeleteTest, AfterAFindTheFoundCardIsDeleted)
 }
 
 }  // namespace
+
+#include "tests/support/peer.h"
+
+namespace {
+
+class TwoUserDelete : public TwoUserWindowTest {
+protected:
+    void deleteShown()
+    {
+        platform.scriptNextModal([](wk::Dialog& d) { QTest::mouseClick(d.controlAs<QAbstractButton>(1), Qt::LeftButton); });
+        click(TCardsWindow::idDelete);
+    }
+};
+INSTANTIATE_ON_ENGINES(TwoUserDelete);
+
+// The other program's lock is refused with the message the card file has always given,
+// and goes with that program when it is killed.
+TEST_P(TwoUserDelete, ACardLockedByAnotherProgramIsRefusedUntilThatProgramEnds)
+{
+    tables->addCards({card(1, "Anna", "Smith"), card(2, "Bob", "Stone")});
+    tables->addTels({tel(1, 1, "a"), tel(1, 2, "b")});
+    openWindow();
+    Peer other(tables->cardsPath);
+    ASSERT_EQ(other.lockCard(1), 0);
+    deleteShown();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].caption, "Engin Error [9]");
+    EXPECT_EQ(platform.boxes[0].text, statusText(stRecordLocked));
+    EXPECT_EQ(tables->cardsText(), "1 Anna Smith | 2 Bob Stone");
+    EXPECT_EQ(tables->tels().size(), 2u);
+
+    // The server lets a dead session's locks go a moment after its socket closes.
+    other.kill();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        platform.clearRecords();
+        deleteShown();
+    } while (!platform.boxes.empty() && std::chrono::steady_clock::now() < until);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(tables->cardsText(), "2 Bob Stone");
+    EXPECT_EQ(tables->telsText(), "1/2 b v  N");
+}
+
+}  // namespace

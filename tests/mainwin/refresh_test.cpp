@@ -160,3 +160,44 @@ TEST_F(WindowTest, TickWhileACommandsErrorBoxIsOpenWaitsForTheNextTick)
 }
 
 }  // namespace
+
+#include "tests/support/peer.h"
+
+namespace {
+
+// Another copy of the program in a process of its own, on either engine.
+class TwoUsers : public TwoUserWindowTest {
+protected:
+    void SetUp() override
+    {
+        tables->addCards({card(1, "Anna", "Smith"), card(2, "Bob", "Stone"), card(3, "Cy", "Young")});
+    }
+};
+INSTANTIATE_ON_ENGINES(TwoUsers);
+
+TEST_P(TwoUsers, AnotherProgramsAddAndChangeAreShownWithinTheTick)
+{
+    openWindow();
+    Peer other(tables->cardsPath);
+    ASSERT_EQ(other.updateCard(1, schema::cfSurname, "Smythe"), 0);
+    ASSERT_EQ(other.insertCard(9, "Dag"), 0);
+    EXPECT_TRUE(tickUntil([&] { return text(TCardsWindow::idTotalCards) == "4"; }));
+    EXPECT_EQ(text(TCardsWindow::idSurname), "Smythe");
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_P(TwoUsers, AnotherProgramsDeleteGivesWayToThePreviousCard)
+{
+    openWindow();
+    showNth(2);
+    ASSERT_EQ(window->shownCardNo, 3);
+    Peer other(tables->cardsPath);
+    ASSERT_EQ(other.deleteCard(3), 0);
+    ASSERT_EQ(other.deleteCard(2), 0);
+    EXPECT_TRUE(tickUntil([&] { return text(TCardsWindow::idTotalCards) == "1"; }));
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(window->shownCardNo, 1);
+    EXPECT_EQ(text(TCardsWindow::idFirstName), "Anna");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mainwin/cardswindow.h"
+#include "tests/support/enginetables.h"
 #include "tests/support/tablefixture.h"
 #include "winkit/scriptedplatform.h"
 
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +28,8 @@ inline TelRow tel(std::int16_t entryNo, std::int32_t cardNo, const std::string& 
     return telRow(entryNo, cardNo, number);
 }
 
-class WindowTest : public ::testing::Test {
+template <class Base>
+class WindowFixture : public Base {
 protected:
     void TearDown() override
     {
@@ -33,10 +37,12 @@ protected:
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     }
 
+    virtual const std::string& cardsPath() const = 0;
+
     // Makes and sets up the main window on the cards table at path (default: ours).
     void openWindow(const std::string& path = {})
     {
-        window = std::make_unique<TCardsWindow>(CardFile(path.empty() ? tables.cardsPath : path));
+        window = std::make_unique<TCardsWindow>(CardFile(path.empty() ? cardsPath() : path));
         window->showModeless();
     }
     std::string text(int id) const { return window->controlText(id); }
@@ -51,6 +57,34 @@ protected:
     bool timerRunning() const { return window->timerRunning(TCardsWindow::refreshTimerId); }
 
     wk::ScriptedPlatform platform;
-    TableDir tables;
     std::unique_ptr<TCardsWindow> window;
+};
+
+class WindowTest : public WindowFixture<::testing::Test> {
+protected:
+    const std::string& cardsPath() const override { return tables.cardsPath; }
+    TableDir tables;
+};
+
+// The window on either engine, beside another user in a process of its own.
+class TwoUserWindowTest : public WindowFixture<::testing::TestWithParam<Engine>> {
+protected:
+    const std::string& cardsPath() const override { return tables->cardsPath; }
+
+    // Ticks as the timer does until seen() holds, for at most two seconds: the server
+    // tells of another's commit a little after it, a table file at once.
+    bool tickUntil(const std::function<bool()>& seen)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            window->RefreshTick();
+            if (seen())
+                return true;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            QTest::qWait(5);
+        }
+    }
+
+    std::unique_ptr<CardTables> tables = makeTables(GetParam());
 };
