@@ -91,7 +91,7 @@ TEST_P(CursorRules, Script)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CursorRules,
-                         ::testing::Combine(::testing::ValuesIn(storeEngines()), ::testing::ValuesIn(cases)),
+                         ::testing::Combine(::testing::ValuesIn(testedEngines()), ::testing::ValuesIn(cases)),
                          [](const auto& info) {
                              std::string n = std::string(engineName(std::get<0>(info.param))) + "_" +
                                              std::get<1>(info.param).name;

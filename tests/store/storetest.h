@@ -48,19 +48,12 @@ inline std::vector<CardRow> cardsNumbered(std::initializer_list<std::int32_t> nu
     return rows;
 }
 
-// The engines every store case runs on.
-inline std::vector<Engine> storeEngines() { return {Engine::sqlite}; }
-
 // A case run on each engine, on a fresh pair of tables.
 class EngineTest : public ::testing::TestWithParam<Engine> {
 protected:
     std::unique_ptr<CardTables> tables = makeTables(GetParam());
     CardTables& t = *tables;
 };
-
-#define INSTANTIATE_ON_ENGINES(suite)                                                                  \
-    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::ValuesIn(storeEngines()),                      \
-                             [](const ::testing::TestParamInfo<Engine>& info) { return std::string(engineName(info.param)); })
 
 // Whether the cursor learns of another user's change within two seconds: the server
 // tells its clients a little after the commit, a table file at once.
