@@ -335,3 +335,77 @@ TEST(BadFile, MountOptionsWithoutLockingBetweenMachines)
 }
 
 }  // namespace
+
+#include "tests/support/servertables.h"
+
+namespace {
+
+// The server's counterparts of the unusable files: what the path names cannot be used,
+// each with its own status, and nothing in the database changes.
+struct BadServerPath {
+    const char* name;
+    std::function<std::string(ServerTables&)> make;   // returns the path to open
+    Retcode expected;
+};
+
+const BadServerPath badServerPaths[] = {
+    {"missing table", [](ServerTables& t) { return t.uri() + "&table=none"; }, stFileNotFound},
+    {"no tables at all",
+     [](ServerTables& t) {
+         t.exec("DROP TABLE TEL; DROP TABLE CARDS;");
+         return t.cardsPath;
+     },
+     stFileNotFound},
+    {"foreign table",
+     [](ServerTables& t) {
+         t.exec("CREATE TABLE people (name text);");
+         return t.uri() + "&table=people";
+     },
+     stNotOurTable},
+    {"no such database", [](ServerTables& t) { return t.uri().replace(t.uri().find(t.database), t.database.size(), "nodb"); },
+     stServerRefused},
+    {"unreachable server", [](ServerTables&) { return std::string("postgresql:///db?host=/nonexistent-socket-dir&port=5432"); },
+     stServerUnreachable},
+    {"login without its password",
+     [](ServerTables& t) {
+         std::string error, path = t.uri();
+         PgServer* server = testServer(error);
+         EXPECT_TRUE(server && server->addPasswordRole("clerk", "s3cret-word", error)) << error;
+         return path.replace(path.find("user=postgres"), 13, "user=clerk");
+     },
+     stServerRefused},
+    {"malformed address", [](ServerTables&) { return std::string("postgresql://[::1/db"); }, stBadPath},
+    {"unknown parameter", [](ServerTables& t) { return t.uri() + "&nosuchoption=1"; }, stBadPath},
+};
+
+void PrintTo(const BadServerPath& c, std::ostream* os) { *os << c.name; }
+
+class BadServerPaths : public ::testing::TestWithParam<BadServerPath> {};
+
+TEST_P(BadServerPaths, OpenFailsWithItsStatusAndChangesNothing)
+{
+    ServerTables t;
+    const std::string path = GetParam().make(t);
+    const char* tables = "SELECT relname FROM pg_class WHERE relkind = 'r' AND relnamespace = 'public'::regnamespace "
+                         "ORDER BY relname";
+    const std::string before = t.query(tables);
+    {
+        StoreSession s;
+        BCursor cur(&s.db, path.c_str(), 0, 0);
+        EXPECT_EQ(cur.status, GetParam().expected) << statusText(cur.status);
+        EXPECT_EQ(s.engine.getErrorMessage(cur.status), statusText(cur.status) + "\n\n" + path);
+        EXPECT_FALSE(cur.isOpen);
+        EXPECT_EQ(cur.gotoNext(), stCursorNotOpen);
+    }
+    EXPECT_EQ(t.query(tables), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BadServerPaths, ::testing::ValuesIn(badServerPaths), [](const auto& info) {
+    std::string n = std::string("server_") + info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+}  // namespace
