@@ -392,17 +392,9 @@ std::string tooLargeMessage(std::string_view what, std::string_view fields)
            + " or is longer than " + limits::mebibytes(limits::lineBytes);
 }
 
-}  // namespace
-
-void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options)
+// The cards of records, each handed to sink as it is read.
+void readRecords(CsvRecords& records, ReadSink& sink, const ReadOptions& options)
 {
-    const std::string text = fileText(fileBytes, options.encoding, sink);
-
-    const std::optional<char> declared = declaredDelimiter(text);
-    CsvRecords records(text, declared.value_or(chooseCsvDelimiter(text)));
-    if (declared)
-        records.skipLine();
-
     CsvRecord record;
     CsvRecords::Next next;
     while ((next = records.next(record)) == CsvRecords::Next::record && record.blank()) {
@@ -452,6 +444,29 @@ void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& opti
     }
     if (next == CsvRecords::Next::unclosedQuote)
         sink.problem({record.line, std::string(unclosedMessage)});
+}
+
+}  // namespace
+
+void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options)
+{
+    const std::string text = fileText(fileBytes, options.encoding, sink);
+
+    const std::optional<char> declared = declaredDelimiter(text);
+    CsvRecords records(text, declared.value_or(chooseCsvDelimiter(text)));
+    if (declared)
+        records.skipLine();
+    readRecords(records, sink, options);
+}
+
+void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options)
+{
+    CsvRecords records(source, facts.hasLf);
+    const std::optional<char> declared = declaredDelimiter(records.head());
+    records.setDelimiter(declared.value_or(chooseCsvDelimiter(records.head())));
+    if (declared)
+        records.skipLine();
+    readRecords(records, sink, options);
 }
 
 ReadResult readCsv(std::string_view fileBytes, const ReadOptions& options)

@@ -6,6 +6,7 @@
 
 #include "exchange/contact.h"
 #include "exchange/readoptions.h"
+#include "exchange/textsource.h"
 
 namespace exchange {
 
@@ -17,5 +18,8 @@ namespace exchange {
 ReadResult readCsv(std::string_view fileBytes, const ReadOptions& options = {});
 // The same, handed to sink as it is read.
 void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options = {});
+// The same for a file of UTF-8 text handed over in pieces by source, held only a record
+// or two at a time.
+void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options = {});
 
 }  // namespace exchange

@@ -48,8 +48,52 @@ char chooseCsvDelimiter(std::string_view text)
     return candidates[best];
 }
 
+// A record past the bound is read past, so the window takes two of them and more.
+constexpr std::size_t windowBytes = 2 * limits::lineBytes + (std::size_t{4} << 20);
+
+CsvRecords::CsvRecords(TextSource& source, bool fileHasLf) : window_(source, windowBytes), fileHasLf_(fileHasLf)
+{
+    // The header row, as far as a header may go.
+    std::size_t looked = 0;
+    while (findAnyOf(text_, "\r\n", looked) == std::string_view::npos && text_.size() < limits::lineBytes) {
+        looked = text_.size();
+        if (!more())
+            return;
+    }
+}
+
+bool CsvRecords::more()
+{
+    if (window_.full()) {
+        const std::size_t shift = window_.dropBefore(pos_);
+        pos_ -= shift;
+        dropped_ += shift;
+    }
+    if (!window_.more())
+        return false;
+    text_ = window_.text();
+    return true;
+}
+
+bool CsvRecords::takeUntil(std::string& out, std::string_view stops)
+{
+    for (;;) {
+        const std::size_t stop = findAnyOf(text_, stops, pos_);
+        if (stop != std::string_view::npos) {
+            take(out, pos_, stop);
+            pos_ = stop;
+            return true;
+        }
+        take(out, pos_, text_.size());
+        pos_ = text_.size();
+        if (!more())
+            return false;
+    }
+}
+
 void CsvRecords::lineBreak()
 {
+    want(2);
     if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
         ++pos_;
     ++pos_;
@@ -58,15 +102,14 @@ void CsvRecords::lineBreak()
 
 void CsvRecords::skipLine()
 {
-    const std::size_t end = findAnyOf(text_, "\r\n", pos_);
-    pos_ = end == std::string_view::npos ? text_.size() : end;
-    if (pos_ < text_.size())
+    std::string passedOver;
+    if (takeUntil(passedOver, "\r\n"))
         lineBreak();
 }
 
 void CsvRecords::take(std::string& out, std::size_t from, std::size_t to)
 {
-    if (to - recordStart_ > limits::lineBytes)
+    if (dropped_ + to - recordStart_ > limits::lineBytes)
         tooLarge_ = true;
     if (!tooLarge_)
         out.append(text_.substr(from, to - from));
@@ -77,18 +120,13 @@ void CsvRecords::take(std::string& out, std::size_t from, std::size_t to)
 bool CsvRecords::quotedField(std::string& out)
 {
     for (;;) {
-        const std::size_t stop = findAnyOf(text_, "\"\r\n", pos_);
-        if (stop == std::string_view::npos) {
-            pos_ = text_.size();
+        if (!takeUntil(out, "\"\r\n"))
             return false;
-        }
-        take(out, pos_, stop);
-        pos_ = stop;
         if (text_[pos_] != '"') {
             if (!tooLarge_)
                 out += '\n';
             lineBreak();
-        } else if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+        } else if (want(2), pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
             if (!tooLarge_)
                 out += '"';
             pos_ += 2;
@@ -104,24 +142,30 @@ bool CsvRecords::quotedField(std::string& out)
 void CsvRecords::unquotedRun(std::string& out)
 {
     const char stops[] = {delimiter_, '\r', '\n'};
-    std::size_t stop = findAnyOf(text_, std::string_view(stops, 3), pos_);
-    // In a file of LF or CRLF lines, a lone CR is one that a program left inside a value.
-    while (fileHasLf_ && stop != std::string_view::npos && text_[stop] == '\r' && stop + 1 < text_.size()
-           && text_[stop + 1] != '\n')
-        stop = findAnyOf(text_, std::string_view(stops, 3), stop + 1);
-    if (stop == std::string_view::npos)
-        stop = text_.size();
-    take(out, pos_, stop);
-    pos_ = stop;
+    for (;;) {
+        if (!takeUntil(out, std::string_view(stops, 3)) || text_[pos_] != '\r')
+            return;
+        // In a file of LF or CRLF lines, a lone CR is one that a program left inside a value.
+        want(2);
+        if (!fileHasLf_ || pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n')
+            return;
+        take(out, pos_, pos_ + 1);
+        ++pos_;
+    }
 }
 
 CsvRecords::Next CsvRecords::next(CsvRecord& record)
 {
     record.size = 0;
     record.line = line_;
-    if (pos_ >= text_.size())
+    if (const std::size_t shift = window_.dropBefore(pos_); shift > 0) {
+        text_ = window_.text();
+        pos_ -= shift;
+        dropped_ += shift;
+    }
+    if (pos_ >= text_.size() && !more())
         return Next::end;
-    recordStart_ = pos_;
+    recordStart_ = dropped_ + pos_;
     tooLarge_ = false;
     const auto ended = [&] { return tooLarge_ ? Next::tooLarge : Next::record; };
     for (;;) {
@@ -134,6 +178,7 @@ CsvRecords::Next CsvRecords::next(CsvRecord& record)
             field = &record.fields[record.size++];
             field->clear();
         }
+        want(1);
         if (pos_ < text_.size() && text_[pos_] == '"') {
             ++pos_;
             if (!quotedField(*field))

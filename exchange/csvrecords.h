@@ -2,6 +2,8 @@
 // doubled quotes and line breaks, records ended by CRLF, LF or CR.
 #pragma once
 
+#include "exchange/textsource.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,9 +31,15 @@ char chooseCsvDelimiter(std::string_view text);
 class CsvRecords {
 public:
     CsvRecords(std::string_view text, char delimiter)
-        : text_(text), delimiter_(delimiter), fileHasLf_(text.find('\n') != std::string_view::npos)
+        : window_(text), text_(text), delimiter_(delimiter), fileHasLf_(text.find('\n') != std::string_view::npos)
     {
     }
+    // The text as source hands it over, only the part at hand held; fileHasLf: a line
+    // feed is somewhere in it. The delimiter is set once head() has been looked at.
+    CsvRecords(TextSource& source, bool fileHasLf);
+    // The beginning of the text (at least its first line, when that is not too long).
+    std::string_view head() const { return text_; }
+    void setDelimiter(char delimiter) { delimiter_ = delimiter; }
 
     enum class Next { record, end, unclosedQuote, tooLarge };
 
@@ -51,14 +59,28 @@ private:
     void lineBreak();
     // Appends text_[from, to) to out while the record is within its bounds.
     void take(std::string& out, std::size_t from, std::size_t to);
+    // More of the source into the window, letting go of what lies before pos_ when the
+    // window is full. False at the end of the text.
+    bool more();
+    // The window holds pos_ + n bytes, or all that is left.
+    void want(std::size_t n)
+    {
+        while (text_.size() < pos_ + n && more()) {
+        }
+    }
+    // Takes the text from pos_ up to the first of stops into out, and leaves pos_ there;
+    // false (pos_ at the end) when the text ends first.
+    bool takeUntil(std::string& out, std::string_view stops);
 
-    std::string_view text_;
+    TextWindow window_;
+    std::string_view text_;   // what the window holds
     std::size_t pos_ = 0;
-    std::size_t recordStart_ = 0;
+    std::size_t dropped_ = 0;       // bytes of the text let go of before the window
+    std::size_t recordStart_ = 0;   // in the whole text
     bool tooLarge_ = false;       // the current record passed a bound: nothing more is kept
     std::string passedOver_;      // where the fields past the bound go, empty
     long line_ = 1;
-    char delimiter_;
+    char delimiter_ = ',';
     bool fileHasLf_;
 };
 

@@ -6,8 +6,7 @@
 
 #include <iconv.h>
 
-#include <memory>
-#include <type_traits>
+#include <algorithm>
 
 namespace exchange {
 
@@ -88,24 +87,119 @@ EncodingChoice chooseEncoding(std::string_view bytes, const std::string& given)
     if (isValidUtf8(bytes))
         return {"", "UTF-8", Source::utf8};
 
-    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(uchardet_new(),
-                                                                                                   &uchardet_delete);
-    // Enough text to be sure, and not the whole of a large file.
-    constexpr std::size_t enough = std::size_t{1} << 20;
-    std::size_t fed = 0;
-    for (std::size_t pos = 0; pos < bytes.size() && fed < enough;) {
-        std::size_t end = bytes.find('\n', pos);
-        end = end == std::string_view::npos ? bytes.size() : end + 1;
-        const std::string_view line = bytes.substr(pos, end - pos);
-        if (hasHighByte(line)) {
-            if (uchardet_handle_data(detector.get(), line.data(), line.size()) != 0)
-                break;
-            fed += line.size();
-        }
-        pos = end;
+    EncodingProbe probe;
+    probe.feed(bytes);
+    return probe.choice();
+}
+
+namespace {
+
+// Enough text to be sure, and not the whole of a large file.
+constexpr std::size_t enoughForDetector = std::size_t{1} << 20;
+// Of a line that goes on past a piece, what the detector may be given at most.
+constexpr std::size_t longestLine = std::size_t{16} << 20;
+
+// The bytes a UTF-8 sequence that begins with lead takes; 0 for no lead byte.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+}  // namespace
+
+EncodingProbe::EncodingProbe() : detector_(uchardet_new()) {}
+
+EncodingProbe::~EncodingProbe()
+{
+    uchardet_delete(detector_);
+}
+
+void EncodingProbe::feed(std::string_view piece)
+{
+    feedValidity(piece);
+    feedDetector(piece);
+}
+
+void EncodingProbe::feedValidity(std::string_view piece)
+{
+    if (!valid_)
+        return;
+    std::size_t from = 0;
+    if (!carry_.empty()) {
+        const std::size_t need = sequenceLength(static_cast<unsigned char>(carry_[0]));
+        while (carry_.size() < need && from < piece.size())
+            carry_ += piece[from++];
+        if (carry_.size() < need)
+            return;
+        valid_ = isValidUtf8(carry_);
+        carry_.clear();
+        if (!valid_)
+            return;
     }
-    uchardet_data_end(detector.get());
-    return fromDetector(uchardet_get_charset(detector.get()));
+    // A sequence begun in the last three bytes may end in the next piece.
+    std::size_t cut = piece.size();
+    for (std::size_t back = 1; back <= 3 && back <= piece.size() - from; ++back) {
+        const auto c = static_cast<unsigned char>(piece[piece.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        if (c >= 0xC0 && sequenceLength(c) > back)
+            cut = piece.size() - back;
+        break;
+    }
+    valid_ = isValidUtf8(piece.substr(from, cut - from));
+    carry_.assign(piece.substr(cut));
+}
+
+void EncodingProbe::detectLine(std::string_view line)
+{
+    if (detected_ || !hasHighByte(line))
+        return;
+    if (uchardet_handle_data(detector_, line.data(), line.size()) != 0) {
+        detected_ = true;
+        return;
+    }
+    fed_ += line.size();
+    detected_ = fed_ >= enoughForDetector;
+}
+
+void EncodingProbe::feedDetector(std::string_view piece)
+{
+    while (!detected_ && !piece.empty()) {
+        const std::size_t newline = piece.find('\n');
+        if (newline == std::string_view::npos) {
+            line_.append(piece.substr(0, longestLine - std::min(longestLine, line_.size())));
+            return;
+        }
+        const std::string_view end = piece.substr(0, newline + 1);
+        if (line_.empty()) {
+            detectLine(end);
+        } else {
+            line_.append(end);
+            detectLine(line_);
+            line_.clear();
+        }
+        piece.remove_prefix(newline + 1);
+    }
+}
+
+EncodingChoice EncodingProbe::choice()
+{
+    if (isUtf8())
+        return {"", "UTF-8", Source::utf8};
+    if (!line_.empty()) {
+        detectLine(line_);
+        line_.clear();
+    }
+    uchardet_data_end(detector_);
+    return fromDetector(uchardet_get_charset(detector_));
 }
 
 std::string encodingReport(const EncodingChoice& choice)

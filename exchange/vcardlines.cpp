@@ -95,24 +95,65 @@ bool looksLikeProperty(std::string_view line)
 
 }  // namespace
 
+// A line longer than the bound is cut there, so the window holds two of them and more.
+constexpr std::size_t windowBytes = 2 * limits::lineBytes + (std::size_t{4} << 20);
+
+VCardLines::VCardLines(TextSource& source, bool fileHasLf) : window_(source, windowBytes), fileHasLf_(fileHasLf)
+{
+    more();
+}
+
+bool VCardLines::more()
+{
+    if (!window_.more())
+        return false;
+    text_ = window_.text();
+    return true;
+}
+
+void VCardLines::dropRead()
+{
+    const std::size_t shift = window_.dropBefore(pos_);
+    if (shift == 0)
+        return;
+    text_ = window_.text();
+    pos_ -= shift;
+    haveAhead_ = false;
+}
+
+std::size_t VCardLines::lineEnd(std::size_t i)
+{
+    for (;;) {
+        while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n')
+            ++i;
+        if (i < text_.size() || !more())
+            return i;
+    }
+}
+
 const VCardLines::Physical& VCardLines::peek()
 {
     if (haveAhead_)
         return ahead_;
     Physical& p = ahead_;
-    std::size_t i = pos_;
-    while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n')
-        ++i;
+    std::size_t i = lineEnd(pos_);
     // In a file whose lines end in LF, a lone CR followed by text that is no property,
     // fold or line end is one that a program left inside a value.
-    while (fileHasLf_ && i + 1 < text_.size() && text_[i] == '\r' && text_[i + 1] != '\n' && text_[i + 1] != '\r'
-           && text_[i + 1] != ' ' && text_[i + 1] != '\t' && !looksLikeProperty(text_.substr(i + 1, 256))) {
-        ++i;
-        while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n')
-            ++i;
-    }
+    const auto loneCr = [&] {
+        if (!fileHasLf_ || i >= text_.size() || text_[i] != '\r')
+            return false;
+        want(i + 2);
+        if (i + 1 == text_.size() || text_[i + 1] == '\n' || text_[i + 1] == '\r' || text_[i + 1] == ' '
+            || text_[i + 1] == '\t')
+            return false;
+        want(i + 258);
+        return !looksLikeProperty(text_.substr(i + 1, 256));
+    };
+    while (loneCr())
+        i = lineEnd(i + 1);
     p.text = text_.substr(pos_, i - pos_);
     if (i < text_.size()) {
+        want(i + 3);
         // CR CR LF is a CRLF that went through a second conversion (iPhone exports).
         if (text_.compare(i, 3, "\r\r\n") == 0)
             i += 3;
@@ -136,7 +177,11 @@ void VCardLines::take()
 bool VCardLines::next(std::string_view& line, long& lineNumber)
 {
     tooLong_ = false;
-    while (pos_ < text_.size()) {
+    for (;;) {
+        // A window filled by a line past the bound is let go of here, between lines.
+        dropRead();
+        if (atEnd())
+            return false;
         const Physical first = peek();
         take();
         if (first.text.find_first_not_of(" \t") == std::string_view::npos)
@@ -175,7 +220,7 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
             }
         };
         readHead();
-        while (pos_ < text_.size()) {
+        while (!atEnd()) {
             const Physical& p = peek();
             if (tooLong_) {
                 // Passed over to the end of the line, so that the next one starts where it should.
@@ -214,7 +259,6 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
         line = current;
         return true;
     }
-    return false;
 }
 
 }  // namespace exchange

@@ -5,6 +5,8 @@
 // inside a value of a file of LF or CRLF lines is kept in the value.
 #pragma once
 
+#include "exchange/textsource.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,13 @@ namespace exchange {
 
 class VCardLines {
 public:
-    explicit VCardLines(std::string_view text) : text_(text), fileHasLf_(text.find('\n') != std::string_view::npos) {}
+    explicit VCardLines(std::string_view text)
+        : window_(text), text_(text), fileHasLf_(text.find('\n') != std::string_view::npos)
+    {
+    }
+    // The text as source hands it over, only the part at hand held; fileHasLf: a line
+    // feed is somewhere in it.
+    VCardLines(TextSource& source, bool fileHasLf);
 
     // The next logical line that is not empty, and the number (from 1) of the physical
     // line it starts on; false at the end of the text. The line stays valid until the
@@ -29,8 +37,22 @@ private:
     };
     const Physical& peek();
     void take();
+    // More of the source into the window; false at its end.
+    bool more();
+    bool atEnd() { return pos_ >= text_.size() && !more(); }
+    // The window holds n bytes, or all that is left.
+    void want(std::size_t n)
+    {
+        while (text_.size() < n && more()) {
+        }
+    }
+    // Between lines, what has been read is let go.
+    void dropRead();
+    // Past the end of the next line end from i, or to the end of the text.
+    std::size_t lineEnd(std::size_t i);
 
-    std::string_view text_;
+    TextWindow window_;
+    std::string_view text_;   // what the window holds
     bool fileHasLf_;
     std::size_t pos_ = 0;
     Physical ahead_;          // the line at pos_, once peeked

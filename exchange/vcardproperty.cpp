@@ -181,12 +181,19 @@ FileCoding::FileCoding(std::string_view file, bool unicode, const std::string& g
         report_(encodingReport(choice));
 }
 
+FileCoding::FileCoding(const EncodingChoice& detected, const std::string& given,
+                       std::function<void(std::string)> report)
+    : FileCoding(std::string_view(), false, given, std::move(report))
+{
+    detected_ = detected;
+}
+
 const std::string& FileCoding::undeclared(std::string_view bytes)
 {
     static const std::string utf8;
     if (!decided_ && !isValidUtf8(bytes)) {
         decided_ = true;
-        const EncodingChoice choice = chooseEncoding(file_, "");
+        const EncodingChoice choice = detected_ ? *detected_ : chooseEncoding(file_, "");
         encoding_ = choice.iconvName;
         if (!encoding_.empty())
             report_(encodingReport(choice));

@@ -2,7 +2,10 @@
 // its value into UTF-8 text: transfer encoding, character set, backslash escapes.
 #pragma once
 
+#include "exchange/encodingchoice.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,8 @@ bool equalsUpper(std::string_view text, std::string_view upperWord);
 class FileCoding {
 public:
     FileCoding(std::string_view file, bool unicode, const std::string& given, std::function<void(std::string)> report);
+    // For a file read in pieces: detected is what chooseEncoding gives for the whole of it.
+    FileCoding(const EncodingChoice& detected, const std::string& given, std::function<void(std::string)> report);
     // The file was converted to UTF-8 as a whole (UTF-16, UTF-32).
     bool unicode() const { return unicode_; }
     // The iconv name to read a value of these bytes in; empty: UTF-8, or windows-1252 for
@@ -48,6 +53,7 @@ public:
 
 private:
     std::string_view file_;
+    std::optional<EncodingChoice> detected_;
     bool unicode_;
     bool decided_ = false;
     std::string encoding_;

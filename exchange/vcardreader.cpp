@@ -428,6 +428,7 @@ Contact CardBuilder::finish()
 }
 
 void readCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options, std::size_t depth);
+void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_t depth);
 
 // Hands on the cards of an AGENT value as cards of the file, at the AGENT's line; what
 // is said about the value as a whole is said of the card that holds it.
@@ -484,6 +485,13 @@ void readCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& op
     FileCoding coding(fileBytes, fileIsUnicode, options.encoding, [&](std::string text) { sink.warning(std::move(text)); });
 
     VCardLines lines(fileBytes);
+    readLines(lines, coding, sink, depth);
+}
+
+// The cards of lines, each handed to sink as it ends; depth: how deep the AGENT values
+// are nested that lines come from.
+void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_t depth)
+{
     VCardProperty p;
     std::string_view line;
     long number = 0;
@@ -596,6 +604,13 @@ void readCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& op
 }
 
 }  // namespace
+
+void readVCards(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options)
+{
+    FileCoding coding(facts.encoding, options.encoding, [&](std::string text) { sink.warning(std::move(text)); });
+    VCardLines lines(source, facts.hasLf);
+    readLines(lines, coding, sink, 0);
+}
 
 ReadResult readVCards(std::string_view fileBytes, const ReadOptions& options)
 {

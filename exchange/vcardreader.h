@@ -3,6 +3,7 @@
 
 #include "exchange/contact.h"
 #include "exchange/readoptions.h"
+#include "exchange/textsource.h"
 
 #include <string_view>
 
@@ -19,5 +20,7 @@ namespace exchange {
 ReadResult readVCards(std::string_view fileBytes, const ReadOptions& options = {});
 // The same, handed to sink as it is read.
 void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options = {});
+// The same for a file handed over in pieces by source, held only a line or two at a time.
+void readVCards(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options = {});
 
 }  // namespace exchange
