@@ -13,8 +13,9 @@ namespace bulkload {
 
 namespace {
 
-// Enough cache that a large fill rarely spills pages before its commit.
-constexpr const char* cacheSizeKiB = "-262144";
+// Rows go in and come out in key order, so a few pages at the edge of each tree are all
+// that is ever read again; a cache that grew with the tables only cost memory.
+constexpr const char* cacheSizeKiB = "-16384";
 
 std::string directoryOf(const std::string& path)
 {
