@@ -46,15 +46,25 @@ bool InputFile::stillAsRead(std::string& error) const
 
 InputFile::Outcome InputFile::open(const std::string& path, std::string& error, std::size_t maxBytes)
 {
+    const Outcome started = start(path, error, maxBytes);
+    if (started != Outcome::read || whole())
+        return started;
+    return readWhole(error);
+}
+
+InputFile::Outcome InputFile::start(const std::string& path, std::string& error, std::size_t maxBytes)
+{
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
+    whole_ = false;
+    failed_ = Outcome::read;
+    failure_.clear();
     path_ = path;
+    maxBytes_ = maxBytes;
     bytes_.clear();
     const auto fail = [&](Outcome outcome, const std::string& why) {
         error = path + ": " + why;
-        bytes_.clear();
-        bytes_.shrink_to_fit();
         return outcome;
     };
     const bool standardInput = path == "-";
@@ -76,15 +86,67 @@ InputFile::Outcome InputFile::open(const std::string& path, std::string& error, 
                before.st_ctim.tv_nsec};
     if (regular && fd_ < 0)
         fd_ = dup(fd);   // standard input: looked at again once its cards are taken
-    const auto tooLarge = [&] { return fail(Outcome::unreadable, "larger than " + mebibytes(maxBytes) + ": not read"); };
     if (regular && static_cast<std::size_t>(before.st_size) > maxBytes)
-        return tooLarge();
+        return fail(Outcome::unreadable, "larger than " + mebibytes(maxBytes) + ": not read");
+    if (standardInput) {
+        // It cannot be read a second time.
+        whole_ = true;
+        return readFrom(fd, regular, error);
+    }
+    return Outcome::read;
+}
 
+InputFile::Outcome InputFile::readWhole(std::string& error)
+{
+    whole_ = true;
+    if (lseek(fd_, 0, SEEK_SET) != 0) {
+        error = path_ + ": " + std::strerror(errno);
+        return Outcome::unreadable;
+    }
+    return readFrom(fd_, true, error);
+}
+
+std::size_t InputFile::readAt(long long offset, char* to, std::size_t most)
+{
+    if (failed_ != Outcome::read || fd_ < 0)
+        return 0;
+    const auto fail = [&](Outcome outcome, const std::string& why) {
+        failed_ = outcome;
+        failure_ = path_ + ": " + why;
+        return std::size_t{0};
+    };
+    most = std::min(most, chunkBytes);
+    for (;;) {
+        const ssize_t n = pread(fd_, to, most, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(Outcome::unreadable, std::strerror(errno));
+        std::string changed;
+        if (!stillAsRead(changed))
+            return fail(Outcome::changed, changedText);
+        if (n == 0 && offset < before_.size)
+            return fail(Outcome::changed, "the file was cut short while it was read (another program wrote to it)");
+        return static_cast<std::size_t>(n);
+    }
+}
+
+InputFile::Outcome InputFile::readFrom(int fd, bool regular, std::string& error)
+{
+    const std::size_t maxBytes = maxBytes_;
+    const std::string& path = path_;
+    const auto fail = [&](Outcome outcome, const std::string& why) {
+        error = path + ": " + why;
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+        return outcome;
+    };
+    const auto tooLarge = [&] { return fail(Outcome::unreadable, "larger than " + mebibytes(maxBytes) + ": not read"); };
     // A regular file gets room for its size and one byte more, which only a file that
     // grows while it is read can fill; anything else grows by doubling up to the bound.
     std::size_t size = 0;
     if (regular)
-        bytes_.resize(static_cast<std::size_t>(before.st_size) + 1);
+        bytes_.resize(static_cast<std::size_t>(before_.size) + 1);
     for (;;) {
         if (!regular && bytes_.size() - size < chunkBytes / 4)
             bytes_.resize(std::min(std::max(bytes_.size() * 2, size + chunkBytes), maxBytes + 1));
@@ -115,7 +177,7 @@ InputFile::Outcome InputFile::open(const std::string& path, std::string& error, 
                 return fail(Outcome::changed, changedText);
         }
     }
-    if (regular && size != static_cast<std::size_t>(before.st_size))
+    if (regular && size != static_cast<std::size_t>(before_.size))
         return fail(Outcome::changed, "the file was cut short while it was read (another program wrote to it)");
     bytes_.resize(size);
     return Outcome::read;
