@@ -10,14 +10,17 @@
 #include "store/bulk/bulkread.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/tablepath.h"
+#include "exchange/encodingchoice.h"
+#include "transfer/cardfeed.h"
 #include "transfer/fileerror.h"
+#include "transfer/filescan.h"
 #include "transfer/inputfile.h"
 #include "transfer/report.h"
 #include "transfer/session.h"
 #include "transfer/tablebulk.h"
 
 #include <algorithm>
-#include <cctype>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -30,33 +33,6 @@
 #include <utility>
 
 namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
-// A vCard file begins (after a byte-order mark and blank lines) with BEGIN:VCARD; a
-// UTF-16 one shows it as every other byte. Anything else is read as CSV.
-bool isVCard(std::string_view bytes)
-{
-    if (exchange::hasUnicodeMark(bytes)) {
-        std::string narrow;
-        for (const char c : bytes.substr(2, 64))
-            if (c != '\0')
-                narrow += c;
-        return isVCard(narrow);
-    }
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
-    const std::size_t start = bytes.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && startsWithNoCase(bytes.substr(start), "BEGIN:VCARD");
-}
 
 // Cards go in in batches, each one transaction of its own, so that the write lock is free
 // between them and another user's write, waiting in the engine's busy wait, gets in.
@@ -400,10 +376,10 @@ class ImportProgress {
 public:
     ImportProgress(const TransferProgress& progress, std::size_t files) : progress_(progress), files_(files) {}
 
-    void startFile(std::size_t index, std::string_view bytes)
+    void startFile(std::size_t index, std::int64_t lines)
     {
         index_ = index;
-        lines_ = progress_ ? std::max<std::int64_t>(1, std::count(bytes.begin(), bytes.end(), '\n')) : 1;
+        lines_ = std::max<std::int64_t>(1, lines);
     }
     // false once the user has asked to stop; asked no more after that.
     bool at(long line)
@@ -427,9 +403,9 @@ private:
     bool stopped_ = false;
 };
 
-// Takes each card as the reader finds it to the writer, and tells the user what became
-// of it. After a failure of the files it takes nothing more.
-class ImportSink : public exchange::ReadSink {
+// Takes each card of the reading, in file order, to the writer, and tells the user what
+// became of it. After a failure of the files it takes nothing more.
+class ImportSink {
 public:
     ImportSink(CardWriter& writer, std::size_t file, ImportReport& report, ImportSummary& summary,
                ImportProgress& progress)
@@ -440,30 +416,38 @@ public:
 
     bool failed() const { return failed_; }
 
-    void warning(std::string text) override { report_.fileNote(name_, text); }
-
-    void problem(exchange::ReadProblem problem) override
+    void take(FeedItem& item)
     {
-        if (!progress_.at(problem.line))
+        switch (item.kind) {
+        case FeedItem::Kind::warning: report_.fileNote(name_, item.text); break;
+        case FeedItem::Kind::problem: problem(item.line, item.text); break;
+        case FeedItem::Kind::card: card(item); break;
+        }
+    }
+
+private:
+    void problem(long line, const std::string& message)
+    {
+        if (!progress_.at(line))
             return;
         found();
         notImported();
-        report_.refused(ImportReport::none, name_, problem.line, "", problem.message);
+        report_.refused(ImportReport::none, name_, line, "", message);
     }
 
-    void contact(exchange::Contact contact) override
+    void card(FeedItem& item)
     {
-        if (!progress_.at(contact.line))
+        if (!progress_.at(item.line))
             return;
         found();
         if (failed_) {
             ++summary_.notImported;
             return;
         }
-        const long line = contact.line;
-        summary_.linesPassedOver += contact.linesPassedOver;
-        std::vector<std::string> notes = std::move(contact.warnings);
-        exchange::MappedCard card = exchange::mapContact(std::move(contact));
+        const long line = item.line;
+        summary_.linesPassedOver += item.linesPassedOver;
+        exchange::MappedCard& card = item.card;
+        std::vector<std::string> notes = std::move(item.warnings);
         notes.insert(notes.end(), std::make_move_iterator(card.reports.begin()),
                      std::make_move_iterator(card.reports.end()));
         card.reports.clear();
@@ -477,7 +461,6 @@ public:
             failed_ = true;
     }
 
-private:
     void found()
     {
         ++summary_.cards;
@@ -498,21 +481,36 @@ private:
     bool failed_ = false;
 };
 
-void readCards(std::string_view bytes, exchange::ReadSink& sink, const exchange::ReadOptions& options)
+// The cards of a file, read on a thread of their own: from its pieces when the readers
+// can take it so, else from the whole of it (standard input; UTF-16 and UTF-32; CSV in
+// another encoding than UTF-8, which is converted whole).
+void readFile(InputFile& input, const FileScan& scan, const std::atomic<bool>& stop, exchange::ReadSink& sink,
+              const exchange::ReadOptions& options)
 {
-    if (isVCard(bytes))
-        exchange::readVCards(bytes, sink, options);
+    if (input.whole()) {
+        if (scan.vcard)
+            exchange::readVCards(input.bytes(), sink, options);
+        else
+            exchange::readCsv(input.bytes(), sink, options);
+        return;
+    }
+    FilePieces pieces(input, scan.textStart, stop);
+    if (scan.vcard)
+        exchange::readVCards(pieces, scan.facts, sink, options);
     else
-        exchange::readCsv(bytes, sink, options);
+        exchange::readCsv(pieces, scan.facts, sink, options);
 }
 
-// Takes nothing: the reading that comes before the one that writes.
-class PassOver : public exchange::ReadSink {
-public:
-    void warning(std::string) override {}
-    void problem(exchange::ReadProblem) override {}
-    void contact(exchange::Contact) override {}
-};
+// Whether the readers can take the file in pieces.
+bool streams(const FileScan& scan, const exchange::ReadOptions& options)
+{
+    if (scan.unicodeMark)
+        return false;
+    if (scan.vcard)
+        return true;
+    const std::string& given = options.encoding;
+    return scan.utf8 && (given.empty() || exchange::chooseEncoding({}, given).iconvName.empty());
+}
 
 Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                   ImportReport& report, ImportSummary& summary, std::string& error, std::string& reading,
@@ -532,7 +530,23 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         reading = file;
         InputFile input;
         std::string readError;
-        switch (input.open(file, readError)) {
+        // The file is read through once before any of its cards is written: what kind of
+        // file it is, and what the readers must know of it as a whole. A file another
+        // program is half way through writing (cut short, the rest yet to come) has the
+        // time of that reading to show it; a change by then stops the import with
+        // nothing of the file written. A change found later, while the cards are read,
+        // stops it as any failure does: the batches written stay.
+        InputFile::Outcome outcome = input.start(file, readError);
+        FileScan scan;
+        if (outcome == InputFile::Outcome::read) {
+            if (input.whole())
+                scanBytes(input.bytes(), scan);
+            else
+                outcome = scanFile(input, scan, readError);
+        }
+        if (outcome == InputFile::Outcome::read && !input.whole() && !streams(scan, options))
+            outcome = input.readWhole(readError);
+        switch (outcome) {
         case InputFile::Outcome::read:
             break;
         case InputFile::Outcome::unreadable:
@@ -544,24 +558,25 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
             error = readError;
             return stIoError;
         }
-        // A state read whole may still be one another program was half way through
-        // writing (cut short, the rest yet to come). Before any of its cards is written
-        // the file is read through once, which gives such a writer the time a whole
-        // reading takes to show; a change by then stops the import with nothing of the
-        // file written.
-        if (!dryRun) {
-            PassOver passOver;
-            readCards(input.bytes(), passOver, options);
-        }
         if (!input.stillAsRead(error))
             return stIoError;
         ++summary.files;
-        ImportedFile outcome;
-        outcome.name = file;
-        summary.perFile.push_back(std::move(outcome));
-        position.startFile(index, input.bytes());
+        ImportedFile read;
+        read.name = file;
+        summary.perFile.push_back(std::move(read));
+        position.startFile(index, scan.lines);
         ImportSink sink(writer, summary.perFile.size() - 1, report, summary, position);
-        readCards(input.bytes(), sink, options);
+        {
+            // The next batch is read while one is written.
+            CardFeed feed([&](exchange::ReadSink& readSink, const std::atomic<bool>& stop) {
+                readFile(input, scan, stop, readSink, options);
+            });
+            for (FeedItem item; feed.next(item);) {
+                sink.take(item);
+                if (position.stopped())
+                    feed.stop();
+            }
+        }
         summary.perFile.back().readToEnd = !position.stopped();
         if (position.stopped()) {
             // The cards held back for the next batch are dropped; the batches written
@@ -569,6 +584,8 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
             summary.cancelled = true;
             return stOk;
         }
+        if (input.failure(error) != InputFile::Outcome::read || !input.stillAsRead(error))
+            return stIoError;
         if (sink.failed())
             return failed();
     }

@@ -1,0 +1,43 @@
+// The first reading of an import's input file, in pieces and before any of its cards is
+// written: what kind of file it is, what the readers need to know of it as a whole, and
+// that it holds still while it is read. Then its pieces for the reading that takes the
+// cards.
+#pragma once
+
+#include "exchange/textsource.h"
+#include "transfer/inputfile.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct FileScan {
+    bool vcard = false;          // else CSV
+    bool unicodeMark = false;    // UTF-16 or UTF-32: converted whole by the readers
+    long long textStart = 0;     // past a UTF-8 byte-order mark
+    std::int64_t lines = 1;      // at least 1
+    exchange::StreamFacts facts; // of the text after textStart
+    bool utf8 = true;            // that text is UTF-8 throughout
+};
+
+// Reads a regular file opened by InputFile::start through, piece by piece; anything but
+// InputFile::Outcome::read (with error set) when it could not be read or changed.
+InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error);
+// The same for a file read whole.
+void scanBytes(std::string_view bytes, FileScan& scan);
+
+// The text of a file opened by InputFile::start, from textStart on, a piece at a time;
+// it ends early when the file fails (input.failure() says how) or stop is set.
+class FilePieces : public exchange::TextSource {
+public:
+    FilePieces(InputFile& input, long long from, const std::atomic<bool>& stop)
+        : input_(input), offset_(from), stop_(stop)
+    {
+    }
+    std::size_t read(char* to, std::size_t most) override;
+
+private:
+    InputFile& input_;
+    long long offset_;
+    const std::atomic<bool>& stop_;
+};
