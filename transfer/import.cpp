@@ -66,6 +66,8 @@ public:
 
     Retcode begin(std::string& error)
     {
+        if (const Retcode rc = checkCardFilePath(cardsPath_, error); rc != stOk)
+            return rc;
         if (dryRun_)
             return lookOnly(error);
         if (const Retcode rc = session_.check(cardsPath_, error); rc != stOk)

@@ -6,6 +6,7 @@
 #include "store/engine/pg/pgbulkload.h"
 #include "store/engine/pg/pgbulkpath.h"
 #include "store/engine/pg/pgbulkread.h"
+#include "transfer/fileerror.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ private:
 
 bool isServerCardFile(const std::string& cardsPath)
 {
-    return store_detail::isServerPath(cardsPath);
+    return store_detail::isPgTablePath(cardsPath);
 }
 
 std::string telPathFor(const std::string& cardsPath)
@@ -98,6 +99,18 @@ std::string telPathFor(const std::string& cardsPath)
 std::string shownPath(const std::string& cardsPath)
 {
     return store_detail::pgShownPath(cardsPath);
+}
+
+Retcode checkCardFilePath(const std::string& cardsPath, std::string& error)
+{
+    if (!isServerCardFile(cardsPath))
+        return stOk;
+    store_detail::PgTablePath parsed;
+    std::string why;
+    const Retcode rc = store_detail::parsePgTablePath(cardsPath, store_detail::pgDefaultCardsTable, parsed, why);
+    if (rc != stOk)
+        error = fileError(shownPath(cardsPath), rc, why);
+    return rc;
 }
 
 std::unique_ptr<bulkload::TableLoader> bulkLoaderFor(const std::string& cardsPath)

@@ -15,5 +15,9 @@ std::string telPathFor(const std::string& cardsPath);
 // cardsPath as messages may show it: a password in a server path is left out.
 std::string shownPath(const std::string& cardsPath);
 
+// stOk for a path the bulk path can take; for a server path that cannot be parsed or
+// carries a password, the status, with error naming the path as it may be shown.
+[[nodiscard]] Retcode checkCardFilePath(const std::string& cardsPath, std::string& error);
+
 std::unique_ptr<bulkload::TableLoader> bulkLoaderFor(const std::string& cardsPath);
 std::unique_ptr<bulkload::TableReader> bulkReaderFor(const std::string& cardsPath);

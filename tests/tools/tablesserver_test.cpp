@@ -157,6 +157,15 @@ TEST_F(ToolOnServer, RefusalsSayWhyAndNeverShowAPassword)
             EXPECT_NE(out.find(c.said), std::string::npos) << args << ": " << out;
             EXPECT_EQ(out.find("s3cret"), std::string::npos) << args << ": " << out;
         }
+    TableDir dir(false);
+    const std::string vcf = dir.dir + "/one.vcf";
+    std::ofstream(vcf) << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Ann;;;\r\nTEL:555\r\nEND:VCARD\r\n";
+    for (const std::string& path : {"postgresql://toolclerk:s3cret-Pw@localhost/" + db_,
+                                    socket + "&user=toolclerk&password=s3cret-Pw"}) {
+        EXPECT_EQ(runWith("", "import " + shellArg(path) + " " + shellArg(vcf), out), 1) << out;
+        EXPECT_NE(out.find("a password does not belong in the path"), std::string::npos) << out;
+        EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+    }
     // Made through the one refused, a create leaves nothing.
     EXPECT_EQ(tool("create " + shellArg(socket + "&user=toolclerk&table=fresh"), out), 1) << out;
     EXPECT_EQ(psqlValue("SELECT count(*) FROM pg_catalog.pg_class WHERE relname LIKE 'fresh%'"), "0");

@@ -67,7 +67,9 @@ const char* const createHelp =
     "Usage: ringlore-tables create PATH\n"
     "Makes an empty cards table at PATH and, when there is none yet, an empty telephone\n"
     "table TEL.DB in the same directory. An existing TEL.DB is left as it is. Nothing\n"
-    "that exists is ever overwritten: if PATH exists, nothing is done.\n"
+    "that exists is ever overwritten: if PATH exists, nothing is done. On a server PATH\n"
+    "(see 'ringlore-tables --help') both tables are made, with the index by card, or\n"
+    "nothing when either exists.\n"
     "Exit status: 0 made, 1 failed, 2 wrong usage.\n";
 
 const char* const fillHelp =

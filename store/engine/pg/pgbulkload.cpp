@@ -78,6 +78,8 @@ Retcode PgBulkLoader::begin(const std::string& cardsPath, const std::string& tel
     rollback();
     cardInserts_.clear();
     telInserts_.clear();
+    highestCard_.reset();
+    highestTel_.reset();
     if (const Retcode rc = openPair(cardsPath, telPath, true); rc != stOk)
         return rc;
     if (const Retcode rc = execOnPair("BEGIN"); rc != stOk) {
@@ -88,14 +90,16 @@ Retcode PgBulkLoader::begin(const std::string& cardsPath, const std::string& tel
     return stOk;
 }
 
-Retcode PgBulkLoader::highest(const std::string& table, const std::string& path, std::int32_t& cardNo)
+Retcode PgBulkLoader::highest(std::unique_ptr<Statement>& st, const std::string& table, const std::string& path,
+                              std::int32_t& cardNo)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
     // TEL's index by card makes its max as cheap as the cards table's key does.
-    Statement st("SELECT max(\"CardNo\") FROM " + table);
+    if (!st)
+        st = std::make_unique<Statement>("SELECT max(\"CardNo\") FROM " + table);
     PgResult r;
-    if (const Retcode rc = st.run(conn_, PgParams{}, r); rc != stOk)
+    if (const Retcode rc = st->run(conn_, PgParams{}, r); rc != stOk)
         return fail(rc, path);
     cardNo = static_cast<std::int32_t>(r.intAt(0, 0));
     return stOk;
@@ -103,12 +107,12 @@ Retcode PgBulkLoader::highest(const std::string& table, const std::string& path,
 
 Retcode PgBulkLoader::highestCardNo(std::int32_t& cardNo)
 {
-    return highest(cardsTable_, cardsPath_, cardNo);
+    return highest(highestCard_, cardsTable_, cardsPath_, cardNo);
 }
 
 Retcode PgBulkLoader::highestTelCardNo(std::int32_t& cardNo)
 {
-    return highest(telTable_, telPath_, cardNo);
+    return highest(highestTel_, telTable_, telPath_, cardNo);
 }
 
 Retcode PgBulkLoader::bindRow(PgParams& params, const CardValues& card)

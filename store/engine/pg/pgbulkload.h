@@ -43,7 +43,8 @@ public:
 private:
     using Statement = store_detail::PgStatement;
 
-    [[nodiscard]] Retcode highest(const std::string& table, const std::string& path, std::int32_t& cardNo);
+    [[nodiscard]] Retcode highest(std::unique_ptr<Statement>& st, const std::string& table, const std::string& path,
+                                  std::int32_t& cardNo);
     // Checks row's texts and binds its values; a refused row is named in detail().
     [[nodiscard]] Retcode bindRow(store_detail::PgParams& params, const CardValues& card);
     [[nodiscard]] Retcode bindRow(store_detail::PgParams& params, const TelValues& tel);
@@ -55,6 +56,7 @@ private:
     [[nodiscard]] Retcode runGroupCommand(const char* sql);
 
     std::map<std::size_t, std::unique_ptr<Statement>> cardInserts_, telInserts_;   // by rows a statement
+    std::unique_ptr<Statement> highestCard_, highestTel_;
     bool inTransaction_ = false;
 };
 

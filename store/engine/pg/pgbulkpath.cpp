@@ -103,7 +103,7 @@ std::string joined(const SplitUri& s, std::string_view authority, const std::vec
 
 }  // namespace
 
-bool isServerPath(const std::string& path)
+bool isPgTablePath(const std::string& path)
 {
     for (std::string_view scheme : schemes)
         if (std::string_view(path).starts_with(scheme))
@@ -115,7 +115,7 @@ Retcode parsePgTablePath(const std::string& path, const std::string& defaultTabl
                          std::string& why)
 {
     why.clear();
-    if (!isServerPath(path)) {
+    if (!isPgTablePath(path)) {
         why = "not a postgresql:// address";
         return stBadPath;
     }
@@ -182,7 +182,7 @@ std::string pgTelPath(const std::string& cardsPath)
 
 std::string pgShownPath(const std::string& path)
 {
-    if (!isServerPath(path))
+    if (!isPgTablePath(path))
         return path;
     const SplitUri s = split(path);
     std::string authority(s.authority);

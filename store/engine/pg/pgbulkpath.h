@@ -10,7 +10,7 @@
 namespace store_detail {
 
 // Whether path names tables on a server (it begins with postgresql:// or postgres://).
-bool isServerPath(const std::string& path);
+bool isPgTablePath(const std::string& path);
 
 struct PgTablePath {
     std::string conninfo;   // the URI without table=
