@@ -92,6 +92,8 @@ TEST_F(PgBulkTest, ManyRowsGoInAtOnceAndComeBackInKeyOrder)
             tels.push_back(tel(2, no, ""));
     }
     cards.front().texts[10] = "";   // a blank field is NULL and reads back blank
+    cards[1].texts[9] = "tab\there\\N back\\slash\r\nnext line";   // Notes: kept byte for byte
+    tels[1].number = "\\N";
     ASSERT_EQ(loader.addCards(cards), stOk) << loader.detail();
     ASSERT_EQ(loader.addTels(tels), stOk) << loader.detail();
     ASSERT_EQ(loader.highestCardNo(highest), stOk);
@@ -114,6 +116,12 @@ TEST_F(PgBulkTest, ManyRowsGoInAtOnceAndComeBackInKeyOrder)
         return true;
     }), stOk) << reader.detail();
     EXPECT_EQ(read, 4250);
+    ASSERT_EQ(reader.readCards([&](const CardValues& c) {
+        if (c.cardNo == 4249) {
+            EXPECT_EQ(c.texts[9], "tab\there\\N back\\slash\r\nnext line");
+        }
+        return c.cardNo < 4249;
+    }), stOk);
     std::pair<std::int64_t, std::int64_t> lastKey{0, 0};
     long entries = 0;
     ASSERT_EQ(reader.readTels([&](const TelValues& t) {
@@ -122,6 +130,9 @@ TEST_F(PgBulkTest, ManyRowsGoInAtOnceAndComeBackInKeyOrder)
         lastKey = key;
         ++entries;
         EXPECT_EQ(t.isDefault, t.entryNo == 1 ? "Y" : "");
+        if (t.entryNo == 1 && t.cardNo == 4249) {
+            EXPECT_EQ(t.number, "\\N") << "a text that reads like COPY's NULL is a text";
+        }
         return true;
     }), stOk) << reader.detail();
     EXPECT_EQ(entries, static_cast<long>(tels.size()));
@@ -151,6 +162,7 @@ TEST_F(PgBulkTest, AFailedGroupIsTakenBackAndTheRestGoesOn)
     EXPECT_EQ(loader.addCard(tooLong), stTextTooLong);
     EXPECT_EQ(loader.detail(), "card 2");
     EXPECT_EQ(loader.addCards({card(3), card(4, "\xC3\x28")}), stInvalidText);
+    EXPECT_EQ(loader.detail(), "card 4");
     std::string wide;   // the width counts characters, not bytes
     for (int i = 0; i < 30; ++i)
         wide += "\xC3\xA9";
@@ -178,11 +190,14 @@ TEST_F(PgBulkTest, CommittedBatchesShowRolledBackOnesDoNot)
     EXPECT_EQ(count("cards"), 2);
 
     // A statement the server refused ends its transaction: the commit must not pass.
-    ASSERT_EQ(loader.begin(cards_, tel_), stOk);
-    ASSERT_EQ(loader.addCard(card(7)), stOk);
-    EXPECT_EQ(loader.addCard(card(1)), stKeyViolation);
-    EXPECT_EQ(loader.commitBatch(), stTransactionLost);
-    EXPECT_EQ(count("cards"), 2);
+    for (const std::vector<CardValues>& clash : {std::vector<CardValues>{card(1)}, {card(8), card(2), card(9)}}) {
+        ASSERT_EQ(loader.begin(cards_, tel_), stOk);
+        ASSERT_EQ(loader.addCard(card(7)), stOk);
+        EXPECT_EQ(clash.size() == 1 ? loader.addCard(clash[0]) : loader.addCards(clash), stKeyViolation);
+        EXPECT_NE(loader.detail().find("duplicate key"), std::string::npos) << loader.detail();
+        EXPECT_EQ(loader.commitBatch(), stTransactionLost);
+        EXPECT_EQ(count("cards"), 2);
+    }
 }
 
 TEST_F(PgBulkTest, TheReaderSeesOneMomentOfBothTables)

@@ -1,12 +1,15 @@
 #include "store/engine/pg/pgbulkload.h"
 
 #include "store/cards/tablelayout.h"
+#include "store/engine/pg/pgstatus.h"
 #include "store/engine/utf8.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace bulkload {
 
@@ -15,9 +18,8 @@ using store_detail::PgResult;
 
 namespace {
 
-// More rows a statement gains little and makes its text long; the server takes at most
-// 65535 values a statement.
-constexpr std::size_t rowsPerStatement = 100;
+// COPY data goes to the server in pieces of about this size.
+constexpr std::size_t copyChunk = 1 << 20;
 
 // The server keeps the same rules in its column types; checked here first so that a
 // refused row costs no failed statement (which would end the transaction) and is named.
@@ -53,17 +55,70 @@ void bindText(PgParams& params, const std::string& text)
         params.text(text);
 }
 
-std::string insertSql(const std::string& table, std::size_t columns, std::size_t rows)
+void bindRow(PgParams& params, const CardValues& card)
 {
-    std::string sql = "INSERT INTO " + table + " VALUES ";
-    std::size_t n = 1;
-    for (std::size_t r = 0; r < rows; ++r) {
-        sql += r ? ",(" : "(";
-        for (std::size_t c = 0; c < columns; ++c)
-            sql += (c ? ",$" : "$") + std::to_string(n++);
-        sql += ")";
+    params.integer(card.cardNo);
+    for (const std::string& text : card.texts)
+        bindText(params, text);
+}
+
+void bindRow(PgParams& params, const TelValues& tel)
+{
+    params.integer(tel.entryNo);
+    params.integer(tel.cardNo);
+    bindText(params, tel.number);
+    bindText(params, tel.kind);
+    bindText(params, tel.description);
+    bindText(params, tel.isDefault);
+}
+
+std::string insertSql(const std::string& table, std::size_t columns)
+{
+    std::string sql = "INSERT INTO " + table + " VALUES (";
+    for (std::size_t c = 1; c <= columns; ++c)
+        sql += (c > 1 ? ",$" : "$") + std::to_string(c);
+    return sql + ")";
+}
+
+// A field of COPY's text format: the separators and the escape character escaped, a
+// blank field as NULL (\N), as bound values are stored.
+void appendCopyText(std::string& out, const std::string& text)
+{
+    if (text.empty()) {
+        out += "\\N";
+        return;
     }
-    return sql;
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+void appendCopyRow(std::string& out, const CardValues& card)
+{
+    out += std::to_string(card.cardNo);
+    for (const std::string& text : card.texts) {
+        out += '\t';
+        appendCopyText(out, text);
+    }
+    out += '\n';
+}
+
+void appendCopyRow(std::string& out, const TelValues& tel)
+{
+    out += std::to_string(tel.entryNo);
+    out += '\t';
+    out += std::to_string(tel.cardNo);
+    for (const std::string* text : {&tel.number, &tel.kind, &tel.description, &tel.isDefault}) {
+        out += '\t';
+        appendCopyText(out, *text);
+    }
+    out += '\n';
 }
 
 }  // namespace
@@ -76,8 +131,8 @@ PgBulkLoader::~PgBulkLoader()
 Retcode PgBulkLoader::begin(const std::string& cardsPath, const std::string& telPath)
 {
     rollback();
-    cardInserts_.clear();
-    telInserts_.clear();
+    insertCard_.reset();
+    insertTel_.reset();
     highestCard_.reset();
     highestTel_.reset();
     if (const Retcode rc = openPair(cardsPath, telPath, true); rc != stOk)
@@ -115,7 +170,7 @@ Retcode PgBulkLoader::highestTelCardNo(std::int32_t& cardNo)
     return highest(highestTel_, telTable_, telPath_, cardNo);
 }
 
-Retcode PgBulkLoader::bindRow(PgParams& params, const CardValues& card)
+Retcode PgBulkLoader::checkRow(const CardValues& card)
 {
     std::array<const std::string*, 11> texts{};
     for (std::size_t i = 0; i < texts.size(); ++i)
@@ -125,13 +180,10 @@ Retcode PgBulkLoader::bindRow(PgParams& params, const CardValues& card)
         detail_ = rowName(card);
         return rc;
     }
-    params.integer(card.cardNo);
-    for (const std::string& text : card.texts)
-        bindText(params, text);
     return stOk;
 }
 
-Retcode PgBulkLoader::bindRow(PgParams& params, const TelValues& tel)
+Retcode PgBulkLoader::checkRow(const TelValues& tel)
 {
     const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
     if (const Retcode rc = checkTexts(schema::Table::tel, schema::tfNumber, texts, 4); rc != stOk) {
@@ -139,56 +191,112 @@ Retcode PgBulkLoader::bindRow(PgParams& params, const TelValues& tel)
         detail_ = rowName(tel);
         return rc;
     }
-    params.integer(tel.entryNo);
-    params.integer(tel.cardNo);
-    bindText(params, tel.number);
-    bindText(params, tel.kind);
-    bindText(params, tel.description);
-    bindText(params, tel.isDefault);
     return stOk;
 }
 
-template <typename RowAt>
-Retcode PgBulkLoader::addRows(std::map<std::size_t, std::unique_ptr<Statement>>& statements,
-                              const std::string& table, std::size_t columns, const std::string& path,
-                              std::size_t count, const RowAt& rowAt)
+template <typename Row>
+Retcode PgBulkLoader::addRow(std::unique_ptr<Statement>& st, const std::string& table, const std::string& path,
+                             const Row& row)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    for (std::size_t first = 0; first < count; first += rowsPerStatement) {
-        const std::size_t rows = std::min(rowsPerStatement, count - first);
-        auto& st = statements[rows];
-        if (!st)
-            st = std::make_unique<Statement>(insertSql(table, columns, rows));
-        PgParams params;
-        for (std::size_t i = first; i < first + rows; ++i)
-            if (const Retcode rc = bindRow(params, rowAt(i)); rc != stOk)
-                return rc;
-        PgResult r;
-        if (const Retcode rc = st->run(conn_, params, r); rc != stOk) {
-            const Retcode status = fail(rc, path);
-            if (rows == 1)
-                detail_ = rowName(rowAt(first)) + ": " + detail_;
-            return status;
-        }
+    if (const Retcode rc = checkRow(row); rc != stOk)
+        return rc;
+    if (!st)
+        st = std::make_unique<Statement>(insertSql(table, store_detail::layoutOf(std::is_same_v<Row, CardValues>
+                                                                                      ? schema::Table::cards
+                                                                                      : schema::Table::tel)
+                                                             .size()));
+    PgParams params;
+    bindRow(params, row);
+    PgResult r;
+    if (const Retcode rc = st->run(conn_, params, r); rc != stOk) {
+        const Retcode status = fail(rc, path);
+        detail_ = rowName(row) + ": " + detail_;
+        return status;
     }
     return stOk;
 }
 
+template <typename RowAt>
+Retcode PgBulkLoader::copyRows(const std::string& table, const std::string& path, std::size_t count,
+                               const RowAt& rowAt)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    if (count == 0)
+        return stOk;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const Retcode rc = checkRow(rowAt(i)); rc != stOk)
+            return rc;
+
+    pg_conn* conn = conn_.raw();
+    // The server's answer to the COPY as a whole, and the status it means.
+    const auto answer = [&](pg_result* res) {
+        Retcode rc = stOk;
+        const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_COPY_IN) {
+            const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+            failedPath_ = path;
+            detail_ = primary ? primary : PQerrorMessage(conn);
+            while (!detail_.empty() && detail_.back() == '\n')
+                detail_.pop_back();
+            rc = PQstatus(conn) == CONNECTION_BAD
+                     ? Retcode{stConnectionLost}
+                     : store_detail::statusFromSqlstate(res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr);
+        }
+        PQclear(res);
+        return rc;
+    };
+    // Every result is read, so that the connection is ready for the next command.
+    const auto finish = [&](Retcode rc) {
+        while (pg_result* res = PQgetResult(conn)) {
+            const Retcode more = answer(res);
+            rc = rc == stOk ? more : rc;
+        }
+        return rc;
+    };
+
+    const std::string sql = "COPY " + table + " FROM STDIN";
+    pg_result* started = PQexec(conn, sql.c_str());
+    const bool copying = started && PQresultStatus(started) == PGRES_COPY_IN;
+    if (const Retcode rc = answer(started); rc != stOk || !copying)
+        return finish(rc != stOk ? rc : Retcode{stIoError});
+
+    std::string data;
+    data.reserve(copyChunk + 4096);
+    for (std::size_t i = 0; i < count; ++i) {
+        appendCopyRow(data, rowAt(i));
+        if (data.size() >= copyChunk || i + 1 == count) {
+            if (PQputCopyData(conn, data.data(), static_cast<int>(data.size())) != 1) {
+                failedPath_ = path;
+                detail_ = PQerrorMessage(conn);
+                return finish(stConnectionLost);
+            }
+            data.clear();
+        }
+    }
+    if (PQputCopyEnd(conn, nullptr) != 1) {
+        failedPath_ = path;
+        detail_ = PQerrorMessage(conn);
+        return finish(stConnectionLost);
+    }
+    return finish(stOk);
+}
+
 Retcode PgBulkLoader::addCard(const CardValues& card)
 {
-    return addRows(cardInserts_, cardsTable_, 12, cardsPath_, 1, [&](std::size_t) -> const CardValues& { return card; });
+    return addRow(insertCard_, cardsTable_, cardsPath_, card);
 }
 
 Retcode PgBulkLoader::addTel(const TelValues& tel)
 {
-    return addRows(telInserts_, telTable_, 6, telPath_, 1, [&](std::size_t) -> const TelValues& { return tel; });
+    return addRow(insertTel_, telTable_, telPath_, tel);
 }
 
 Retcode PgBulkLoader::addCards(const std::vector<CardValues>& cards)
 {
-    return addRows(cardInserts_, cardsTable_, 12, cardsPath_, cards.size(),
-                   [&](std::size_t i) -> const CardValues& { return cards[i]; });
+    return copyRows(cardsTable_, cardsPath_, cards.size(), [&](std::size_t i) -> const CardValues& { return cards[i]; });
 }
 
 Retcode PgBulkLoader::addTels(const std::vector<TelValues>& tels)
@@ -202,8 +310,7 @@ Retcode PgBulkLoader::addTels(const std::vector<TelValues>& tels)
         const TelValues& y = tels[b];
         return x.entryNo != y.entryNo ? x.entryNo < y.entryNo : x.cardNo < y.cardNo;
     });
-    return addRows(telInserts_, telTable_, 6, telPath_, order.size(),
-                   [&](std::size_t i) -> const TelValues& { return tels[order[i]]; });
+    return copyRows(telTable_, telPath_, order.size(), [&](std::size_t i) -> const TelValues& { return tels[order[i]]; });
 }
 
 Retcode PgBulkLoader::runGroupCommand(const char* sql)

@@ -1,13 +1,12 @@
 // Fast filling of a card file's two tables on a database server for the table tool:
-// rows go in many to a statement, values always bound, inside one transaction of one
-// session, so that other clients see all of a transaction's rows or none of them. A long
+// many rows go in through COPY (values as data, never SQL), single rows through prepared
+// statements with bound values, inside one transaction of one session, so that other clients see all of a transaction's rows or none of them. A long
 // fill may commit in batches, each a transaction of its own.
 #pragma once
 
 #include "store/bulk/bulkpath.h"
 #include "store/engine/pg/pgbulkpair.h"
 
-#include <map>
 #include <memory>
 
 namespace bulkload {
@@ -45,18 +44,21 @@ private:
 
     [[nodiscard]] Retcode highest(std::unique_ptr<Statement>& st, const std::string& table, const std::string& path,
                                   std::int32_t& cardNo);
-    // Checks row's texts and binds its values; a refused row is named in detail().
-    [[nodiscard]] Retcode bindRow(store_detail::PgParams& params, const CardValues& card);
-    [[nodiscard]] Retcode bindRow(store_detail::PgParams& params, const TelValues& tel);
-    // rows rowAt(0..count-1) into table, rowsPerStatement at a time.
+    // Whether row keeps the tables' rules; a refused row is named in detail().
+    [[nodiscard]] Retcode checkRow(const CardValues& card);
+    [[nodiscard]] Retcode checkRow(const TelValues& tel);
+    // One row by a prepared INSERT, its values bound; a failure names the row.
+    template <typename Row>
+    [[nodiscard]] Retcode addRow(std::unique_ptr<Statement>& st, const std::string& table, const std::string& path,
+                                 const Row& row);
+    // rowAt(0..count-1) into table through COPY FROM STDIN: every row is checked before
+    // the first is sent, so that a refused row leaves the transaction as it was.
     template <typename RowAt>
-    [[nodiscard]] Retcode addRows(std::map<std::size_t, std::unique_ptr<Statement>>& statements,
-                                  const std::string& table, std::size_t columns, const std::string& path,
-                                  std::size_t count, const RowAt& rowAt);
+    [[nodiscard]] Retcode copyRows(const std::string& table, const std::string& path, std::size_t count,
+                                   const RowAt& rowAt);
     [[nodiscard]] Retcode runGroupCommand(const char* sql);
 
-    std::map<std::size_t, std::unique_ptr<Statement>> cardInserts_, telInserts_;   // by rows a statement
-    std::unique_ptr<Statement> highestCard_, highestTel_;
+    std::unique_ptr<Statement> insertCard_, insertTel_, highestCard_, highestTel_;
     bool inTransaction_ = false;
 };
 
