@@ -11,3 +11,5 @@ target_link_libraries(pg_store_bench PRIVATE ringlore_pgbench ringlore_search ri
 #   pg_adds_bench [clients [adds]]  default 8 500
 add_executable(pg_adds_bench ${CMAKE_CURRENT_LIST_DIR}/pg_adds.cpp)
 target_link_libraries(pg_adds_bench PRIVATE ringlore_pgbench ringlore_store)
+add_executable(pg_bulk_bench ${CMAKE_CURRENT_LIST_DIR}/pg_bulk.cpp ${PROJECT_SOURCE_DIR}/tests/support/pgserver.cpp)
+target_link_libraries(pg_bulk_bench PRIVATE ringlore_pg ringlore_tablestool)

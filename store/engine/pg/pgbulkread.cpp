@@ -115,8 +115,13 @@ Retcode PgBulkReader::begin(const std::string& cardsPath, const std::string& tel
     end();
     if (const Retcode rc = openPair(cardsPath, telPath, false); rc != stOk)
         return rc;
-    // One snapshot for every page of both tables, taken at the first read.
-    if (const Retcode rc = execOnPair("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); rc != stOk) {
+    // One snapshot for every page of both tables, taken at the first read. Each page
+    // must come through the key's index: on tables not yet analysed (just filled, say)
+    // the planner takes the rows for few and wide and sorts the whole table for every
+    // page, three times as slow over all.
+    if (const Retcode rc = execOnPair("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
+                                      "SET LOCAL enable_sort = off");
+        rc != stOk) {
         closePair();
         return rc;
     }
