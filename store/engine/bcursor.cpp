@@ -4,15 +4,17 @@
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
 #include "store/engine/cursorimpl.h"
+#include "store/engine/pg/pgbulkpath.h"
 
 BCursor::BCursor(BDatabase* db, const char* path, int indexId, int saveEveryChange)
     : impl_(std::make_unique<store_detail::CursorImpl>())
 {
     status = impl_->open(db, path, indexId, saveEveryChange);
     isOpen = status == stOk;
-    // The store's own file statuses: the message should say which file it was.
+    // The store's own file statuses: the message should say which file it was (never
+    // a password a server path may hold).
     if (status >= stEngineNotOpen && db && db->engine() && path)
-        db->engine()->noteFailedFile(status, path);
+        db->engine()->noteFailedFile(status, store_detail::pgShownPath(path));
     ownRecord = new BRecord(this);
 }
 

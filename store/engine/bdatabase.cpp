@@ -1,7 +1,10 @@
 #include "store/engine/bdatabase.h"
 
 #include "store/engine/bengine.h"
+#include "store/engine/pg/pgbulkpath.h"
+#include "store/engine/pg/pgsession.h"
 #include "store/engine/sqlite/session.h"
+#include "store/engine/sqlite/sqlitetable.h"
 
 #include <new>
 
@@ -23,21 +26,94 @@ BDatabase::BDatabase(BEngine* engine) : engine_(engine)
     }
 }
 
-BDatabase::~BDatabase() = default;
+BDatabase::~BDatabase()
+{
+    for (auto& [conninfo, server] : servers_)
+        if (server->inTransaction())
+            (void)server->rollbackTransaction();
+}
 
+Retcode BDatabase::openTable(const char* path, std::shared_ptr<store_detail::StoreTable>& table)
+{
+    table.reset();
+    if (!session_)
+        return stDatabaseNotOpen;
+    if (!path || !store_detail::isServerPath(path)) {
+        std::shared_ptr<store_detail::SqliteTable> file;
+        const Retcode r = session_->openTable(path, file);
+        table = std::move(file);
+        return r;
+    }
+    // A path holding a password is refused: the command line is seen by every user.
+    store_detail::PgTablePath where;
+    std::string why;
+    if (Retcode r = store_detail::parsePgTablePath(path, store_detail::pgDefaultCardsTable, where, why); r != stOk)
+        return r;
+    try {
+        auto it = servers_.find(where.conninfo);
+        if (it == servers_.end()) {
+            // A server first reached inside a transaction would not be part of it.
+            if (inTransaction())
+                return stTransactionOpen;
+            auto fresh = std::make_shared<store_detail::PgSession>(where.conninfo);
+            if (Retcode r = fresh->open(); r != stOk)
+                return r;
+            it = servers_.emplace(where.conninfo, std::move(fresh)).first;
+        }
+        return it->second->openTable(it->second, where.table, table);
+    } catch (const std::bad_alloc&) {
+        return stOutOfMemory;
+    }
+}
+
+// The card file's two tables are on one engine; the transaction spans every session
+// the database has, the table files' and each server's.
 Retcode BDatabase::beginTransaction()
 {
-    return status = session_ ? session_->beginTransaction() : Retcode{stDatabaseNotOpen};
+    if (!session_)
+        return status = stDatabaseNotOpen;
+    if (inTransaction())
+        return status = stTransactionOpen;
+    if (Retcode r = session_->beginTransaction(); r != stOk)
+        return status = r;
+    for (auto& [conninfo, server] : servers_)
+        if (Retcode r = server->beginTransaction(); r != stOk) {
+            (void)rollbackTransaction();
+            return status = r;
+        }
+    return status = stOk;
 }
 
 Retcode BDatabase::commitTransaction()
 {
-    return status = session_ ? session_->commitTransaction() : Retcode{stDatabaseNotOpen};
+    if (!session_)
+        return status = stDatabaseNotOpen;
+    Retcode result = session_->commitTransaction();
+    for (auto& [conninfo, server] : servers_)
+        if (server->inTransaction())
+            if (const Retcode r = server->commitTransaction(); result == stOk)
+                result = r;
+    return status = result;
 }
 
 Retcode BDatabase::rollbackTransaction()
 {
-    return status = session_ ? session_->rollbackTransaction() : Retcode{stDatabaseNotOpen};
+    if (!session_)
+        return status = stDatabaseNotOpen;
+    Retcode result = session_->rollbackTransaction();
+    for (auto& [conninfo, server] : servers_)
+        if (server->inTransaction())
+            if (const Retcode r = server->rollbackTransaction(); result == stOk)
+                result = r;
+    return status = result;
 }
 
-bool BDatabase::inTransaction() const { return session_ && session_->inTransaction(); }
+bool BDatabase::inTransaction() const
+{
+    if (session_ && session_->inTransaction())
+        return true;
+    for (const auto& [conninfo, server] : servers_)
+        if (server->inTransaction())
+            return true;
+    return false;
+}

@@ -5,10 +5,16 @@
 
 #include "store/engine/bstatus.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 class BEngine;
-namespace store_detail { class Session; }
+namespace store_detail {
+class Session;
+class PgSession;
+class StoreTable;
+}  // namespace store_detail
 
 class BDatabase {
 public:
@@ -23,6 +29,10 @@ public:
     bool isOpen() const { return session_ != nullptr; }
     BEngine* engine() const { return engine_; }
     store_detail::Session* session() const { return session_.get(); }
+    // Opens (or shares) the table at path for a cursor: a table file, or, for a path
+    // beginning postgresql:// or postgres://, a table on that server (one connection
+    // per server for the whole database).
+    [[nodiscard]] Retcode openTable(const char* path, std::shared_ptr<store_detail::StoreTable>& table);
 
     // Without a transaction every insert, update and delete is written on its own. A
     // transaction makes the session's writes, through any of its cursors, one write that
@@ -62,4 +72,5 @@ public:
 private:
     BEngine* engine_;
     std::unique_ptr<store_detail::Session> session_;
+    std::map<std::string, std::shared_ptr<store_detail::PgSession>> servers_;   // by conninfo
 };

@@ -2,8 +2,7 @@
 
 #include "store/engine/bdatabase.h"
 #include "store/engine/brecord.h"
-#include "store/engine/sqlite/session.h"
-#include "store/engine/sqlite/sqlitetable.h"
+#include "store/engine/storetable.h"
 
 #include <algorithm>
 #include <new>
@@ -21,7 +20,7 @@ constexpr int firstStepRows = 16;
 // field on its next page.
 class CursorRowSource : public RowSource {
 public:
-    CursorRowSource(std::shared_ptr<SqliteTable> table, std::shared_ptr<WantedFields> wanted)
+    CursorRowSource(std::shared_ptr<StoreTable> table, std::shared_ptr<WantedFields> wanted)
         : table_(std::move(table)), wanted_(std::move(wanted))
     {
     }
@@ -47,7 +46,7 @@ public:
     void want(unsigned field) override { wanted_->want(field); }
 
 private:
-    std::shared_ptr<SqliteTable> table_;
+    std::shared_ptr<StoreTable> table_;
     std::shared_ptr<WantedFields> wanted_;
 };
 
@@ -81,9 +80,9 @@ Retcode CursorImpl::open(BDatabase* db, const char* path, int indexId, int saveE
     // Every change is saved at once anyway.
     if (indexId < 0 || indexId > 1 || saveEveryChange != 0)
         return stValueOutOfRange;
-    std::shared_ptr<SqliteTable> table;
+    std::shared_ptr<StoreTable> table;
     try {
-        if (Retcode r = db->session()->openTable(path, table); r != stOk)
+        if (Retcode r = db->openTable(path, table); r != stOk)
             return r;
         if (!table->hasIndex(indexId))
             return stNoSuchIndex;
@@ -98,7 +97,7 @@ Retcode CursorImpl::open(BDatabase* db, const char* path, int indexId, int saveE
     }
     table_ = std::move(table);
     index_ = indexId;
-    nextRows_ = SqliteTable::pageRows;
+    nextRows_ = StoreTable::pageRows;
     pos_ = Pos::beforeFirst;
     page_.filled = false;
     rowInPage_ = false;
@@ -133,7 +132,7 @@ Retcode CursorImpl::fill(const Key* from, bool forward)
         start = *from;   // from may point into the page being refilled
     try {
         const int rows = nextRows_;
-        nextRows_ = std::min(nextRows_ * 4, SqliteTable::pageRows);
+        nextRows_ = std::min(nextRows_ * 4, StoreTable::pageRows);
         const Retcode r = table_->fillPage(page_, wanted_->nextPage(), from ? &start : nullptr, forward, index_, rows);
         page_.refreshStamp = refreshStamp_;
         page_.ownWriteStamp = table_->ownWrites();
@@ -165,7 +164,7 @@ Retcode CursorImpl::standAt(Pos end)
         return stCursorNotOpen;
     pos_ = end;
     rowInPage_ = false;
-    nextRows_ = SqliteTable::pageRows;
+    nextRows_ = StoreTable::pageRows;
     return stOk;
 }
 
@@ -437,7 +436,7 @@ Retcode CursorImpl::switchIndex(int index)
     index_ = index;
     page_.filled = false;
     rowInPage_ = false;
-    nextRows_ = SqliteTable::pageRows;
+    nextRows_ = StoreTable::pageRows;
     return stOk;
 }
 

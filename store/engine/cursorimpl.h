@@ -14,7 +14,7 @@ class BRecord;
 
 namespace store_detail {
 
-class SqliteTable;
+class StoreTable;
 
 // The fields a cursor's pages carry: the key, and the fields read lately. A field asked
 // for is carried until keepFills pages have been read since it was last asked, so that
@@ -79,7 +79,7 @@ private:
     Retcode checkRecord(const BRecord& rec) const;
     Retcode rowGone(bool& gone);
 
-    std::shared_ptr<SqliteTable> table_;
+    std::shared_ptr<StoreTable> table_;
     int index_ = 0;   // the order the cursor meets the rows in; key_ is in that order
     std::shared_ptr<WantedFields> wanted_;   // fields getField has asked for
     std::shared_ptr<RowSource> source_;

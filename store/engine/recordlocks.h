@@ -15,7 +15,7 @@
 // the cost grows with the number of locks held (fine for a handful).
 #pragma once
 
-#include "store/engine/bstatus.h"
+#include "store/engine/rowlocks.h"
 
 #include <cstdint>
 #include <map>
@@ -23,29 +23,29 @@
 
 namespace store_detail {
 
-class RecordLocks {
+class RecordLocks final : public RowLocks {
 public:
     // lockPath is the table's path with ".lck" appended.
     explicit RecordLocks(std::string lockPath) : path_(std::move(lockPath)) {}
     static constexpr std::size_t lockSuffixLength = 4;
-    ~RecordLocks();
+    ~RecordLocks() override;
     RecordLocks(const RecordLocks&) = delete;
     RecordLocks& operator=(const RecordLocks&) = delete;
 
     // Takes the lock on byte for owner; handle (> 0) names this hold. stRecordLocked at
     // once when another session holds it.
-    [[nodiscard]] Retcode lock(std::uint64_t byte, const void* owner, int& handle);
+    [[nodiscard]] Retcode lock(std::uint64_t byte, const void* owner, int& handle) override;
     // stNoSuchLock for a handle not held.
-    [[nodiscard]] Retcode unlock(int handle);
+    [[nodiscard]] Retcode unlock(int handle) override;
     // Drops every hold of owner.
-    void releaseOwner(const void* owner);
+    void releaseOwner(const void* owner) override;
 
     // Before a write: ok when this session holds byte or nobody does. In the latter case
     // the byte stays locked until endWrite, so that no one takes it in between.
-    [[nodiscard]] Retcode beginWrite(std::uint64_t byte, bool& tookIt);
-    void endWrite(std::uint64_t byte, bool tookIt);
+    [[nodiscard]] Retcode beginWrite(std::uint64_t byte, bool& tookIt) override;
+    void endWrite(std::uint64_t byte, bool tookIt) override;
 
-    bool holds(std::uint64_t byte) const { return held_.count(byte) != 0; }
+    bool holds(std::uint64_t byte) const override { return held_.count(byte) != 0; }
 
 private:
     [[nodiscard]] Retcode ensureOpen();

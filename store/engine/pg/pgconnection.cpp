@@ -73,6 +73,12 @@ std::int64_t PgResult::affected() const
     return *n ? std::strtoll(n, nullptr, 10) : 0;
 }
 
+std::string PgResult::command() const
+{
+    const char* tag = res_ ? PQcmdStatus(res_) : nullptr;
+    return tag ? tag : "";
+}
+
 Retcode PgStatement::run(PgConnection& conn, const PgParams& params, PgResult& out)
 {
     out.reset();
@@ -169,6 +175,8 @@ void PgConnection::close()
     conn_ = nullptr;
 }
 
+bool PgConnection::isUsable() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
 int PgConnection::backendPid() const { return conn_ ? PQbackendPID(conn_) : 0; }
 
 Retcode PgConnection::check(pg_result* res, PgResult& out)
@@ -190,10 +198,16 @@ Retcode PgConnection::check(pg_result* res, PgResult& out)
 
 Retcode PgConnection::exec(const std::string& sql)
 {
+    PgResult r;
+    return exec(sql, r);
+}
+
+Retcode PgConnection::exec(const std::string& sql, PgResult& out)
+{
+    out.reset();
     if (!conn_)
         return stDatabaseNotOpen;
-    PgResult r;
-    return check(PQexec(conn_, sql.c_str()), r);
+    return check(PQexec(conn_, sql.c_str()), out);
 }
 
 Retcode PgConnection::quoteIdentifier(const std::string& name, std::string& quoted)

@@ -34,6 +34,10 @@ public:
     void textAt(int row, int column, std::string& out) const;
     // The number of rows an INSERT, UPDATE or DELETE touched.
     std::int64_t affected() const;
+    // The command's tag ("COMMIT", or "ROLLBACK" for a commit of a failed transaction).
+    std::string command() const;
+    // For readers of many rows, which take the values straight from libpq.
+    pg_result* get() const { return res_; }
 
 private:
     pg_result* res_ = nullptr;
@@ -87,6 +91,8 @@ public:
     // Ends the session: the server drops its advisory locks and prepared statements.
     void close();
     bool isOpen() const { return conn_ != nullptr; }
+    // Open, and the socket not known to have failed (no round trip).
+    bool isUsable() const;
     // Names the current session among all sessions of the process, so that what was
     // prepared on an earlier session, or on another connection, is known not to be here.
     std::uint64_t generation() const { return generation_; }
@@ -98,6 +104,7 @@ public:
     // A command without parameters, for statements made of fixed text and quoted
     // identifiers only; several may be given, separated by semicolons.
     [[nodiscard]] Retcode exec(const std::string& sql);
+    [[nodiscard]] Retcode exec(const std::string& sql, PgResult& out);
     // Quotes name as an SQL identifier (stBadPath for an empty name or one holding NUL).
     [[nodiscard]] Retcode quoteIdentifier(const std::string& name, std::string& quoted);
 

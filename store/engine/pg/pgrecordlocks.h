@@ -12,7 +12,7 @@
 // each key once, however many holds of this session share it.
 #pragma once
 
-#include "store/engine/bstatus.h"
+#include "store/engine/rowlocks.h"
 #include "store/engine/pg/pgconnection.h"
 
 #include <cstdint>
@@ -20,12 +20,12 @@
 
 namespace store_detail {
 
-class PgRecordLocks {
+class PgRecordLocks final : public RowLocks {
 public:
     // tableId tells this table's locks from other tables' in the same database; conn
     // must outlive this object.
     PgRecordLocks(PgConnection& conn, std::uint16_t tableId) : conn_(conn), tableId_(tableId) {}
-    ~PgRecordLocks();
+    ~PgRecordLocks() override;
     PgRecordLocks(const PgRecordLocks&) = delete;
     PgRecordLocks& operator=(const PgRecordLocks&) = delete;
 
@@ -34,18 +34,18 @@ public:
 
     // Takes the lock on key for owner; handle (> 0) names this hold. stRecordLocked at
     // once when another session holds it.
-    [[nodiscard]] Retcode lock(std::uint64_t key, const void* owner, int& handle);
+    [[nodiscard]] Retcode lock(std::uint64_t key, const void* owner, int& handle) override;
     // stNoSuchLock for a handle not held.
-    [[nodiscard]] Retcode unlock(int handle);
+    [[nodiscard]] Retcode unlock(int handle) override;
     // Drops every hold of owner.
-    void releaseOwner(const void* owner);
+    void releaseOwner(const void* owner) override;
 
     // Before a write: ok when this session holds key or nobody does. In the latter case
     // the key stays locked until endWrite, so that no one takes it in between.
-    [[nodiscard]] Retcode beginWrite(std::uint64_t key, bool& tookIt);
-    void endWrite(std::uint64_t key, bool tookIt);
+    [[nodiscard]] Retcode beginWrite(std::uint64_t key, bool& tookIt) override;
+    void endWrite(std::uint64_t key, bool tookIt) override;
 
-    bool holds(std::uint64_t key) const { return held_.count(key) != 0; }
+    bool holds(std::uint64_t key) const override { return held_.count(key) != 0; }
     // After the connection was lost the server holds nothing of this session any more.
     void forgetAll();
 

@@ -23,6 +23,7 @@ constexpr Mapping sqlstateMap[] = {
     {"22P02", stValueOutOfRange},    // invalid_text_representation: text is no number
     {"22021", stInvalidText},        // character_not_in_repertoire
     {"22", stRuleViolation},         // any other data exception
+    {"25P02", stTransactionLost},    // in_failed_sql_transaction
     {"42P01", stFileNotFound},       // undefined_table
     {"42P07", stTableExists},        // duplicate_table
     {"42703", stWrongStructure},     // undefined_column

@@ -32,6 +32,7 @@ constexpr auto openAfterGivingUp = std::chrono::seconds(2);
 }  // namespace
 
 void setBusyTimeoutMs(int ms) { busyTimeoutMs = ms; }
+int currentBusyTimeoutMs() { return busyTimeoutMs; }
 
 Session::FileUse::FileUse(Session* session, const std::string& path, Kind kind)
     : session_(session), previousPath_(session ? session->usePath_ : nullptr),

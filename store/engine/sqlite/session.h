@@ -97,6 +97,9 @@ private:
 // tests lower it so that a test of a busy file stays short. Applies to the waits that
 // start afterwards.
 void setBusyTimeoutMs(int ms);
+// The timeout now in force; a server session waits as long for another user's
+// transaction.
+int currentBusyTimeoutMs();
 // After how long a wait is told to the observer: 400 ms.
 inline constexpr int busyNoticeMs = 400;
 

@@ -6,7 +6,7 @@
 #include "store/engine/recordlocks.h"
 #include "store/engine/rowpage.h"
 #include "store/engine/sqlite/statement.h"
-#include "store/engine/tableinfo.h"
+#include "store/engine/storetable.h"
 
 #include <map>
 #include <memory>
@@ -21,12 +21,10 @@ namespace store_detail {
 
 class Session;
 
-class SqliteTable {
+class SqliteTable final : public StoreTable {
 public:
-    using Values = std::vector<BRecord::Value>;
-
     SqliteTable(Session* session, std::string schemaName, std::string canonicalPath);
-    ~SqliteTable();
+    ~SqliteTable() override;
     SqliteTable(const SqliteTable&) = delete;
     SqliteTable& operator=(const SqliteTable&) = delete;
 
@@ -90,8 +88,6 @@ public:
     // Deletes the row at the primary key; rowsAfter tells whether any row follows it in
     // index's order.
     Retcode remove(const Key& key, int index, bool& rowsAfter);
-
-    static constexpr int pageRows = 256;
 
 private:
     struct PageStatements {

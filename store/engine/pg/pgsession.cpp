@@ -1,0 +1,215 @@
+#include "store/engine/pg/pgsession.h"
+
+#include "store/engine/pg/pgbulkpath.h"
+#include "store/engine/pg/pgschema.h"
+#include "store/engine/pg/pgtable.h"
+
+#include "store/engine/sqlite/session.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace store_detail {
+
+namespace {
+
+// The name says which table it must be, as a file's name does: TEL's sibling names
+// (pgTelTableOf) are `tel` and NAME_tel.
+bool isTelTableName(const std::string& name)
+{
+    return name == "tel" || (name.size() > 4 && name.compare(name.size() - 4, 4, "_tel") == 0);
+}
+
+}  // namespace
+
+PgSession::~PgSession()
+{
+    if (inTransaction_ && conn_.isUsable())
+        (void)conn_.exec("ROLLBACK");
+}
+
+Retcode PgSession::open() { return connect(); }
+
+// A write that meets a row another user's open transaction wrote waits for it no
+// longer than a write to a table file waits for another user's.
+Retcode PgSession::connect()
+{
+    if (Retcode rc = conn_.open(conninfo_); rc != stOk)
+        return rc;
+    return conn_.exec("SET lock_timeout = " + std::to_string(std::max(1, currentBusyTimeoutMs())));
+}
+
+void PgSession::forget(const PgTable* table)
+{
+    for (auto it = tables_.begin(); it != tables_.end(); ++it) {
+        auto t = it->second.lock();
+        if (!t || t.get() == table) {
+            tables_.erase(it);
+            return;
+        }
+    }
+}
+
+Retcode PgSession::openTable(const std::shared_ptr<PgSession>& self, const std::string& name,
+                             std::shared_ptr<StoreTable>& table)
+{
+    table.reset();
+    const schema::Table kind = isTelTableName(name) ? schema::Table::tel : schema::Table::cards;
+    if (auto it = tables_.find(name); it != tables_.end())
+        if (auto t = it->second.lock()) {
+            table = t;
+            return stOk;
+        }
+    if (inTransaction_)
+        return stTransactionOpen;
+    if (Retcode rc = ready(false); rc != stOk)
+        return rc;
+    std::string quoted;
+    if (Retcode rc = conn_.quoteIdentifier(name, quoted); rc != stOk)
+        return rc;
+
+    // Missing, not ours (no registry, or not in it), or of the other kind: as for files.
+    PgStatement find(
+        "SELECT pg_catalog.to_regclass($1::text)::oid, pg_catalog.to_regclass($2::text) IS NOT NULL");
+    PgParams p;
+    p.text(quoted);
+    p.text(pgRegistryTable);
+    PgResult r;
+    if (Retcode rc = after(find.run(conn_, p, r)); rc != stOk)
+        return rc;
+    if (r.isNull(0, 0))
+        return stFileNotFound;
+    const std::int64_t oid = r.intAt(0, 0);
+    std::string hasRegistry;
+    r.textAt(0, 1, hasRegistry);
+    if (hasRegistry != "t")
+        return stNotOurTable;
+    PgStatement registered("SELECT kind, id FROM ringlore_tables WHERE name = $1::text");
+    PgParams q;
+    q.text(name);
+    if (Retcode rc = after(registered.run(conn_, q, r)); rc != stOk)
+        return rc;
+    if (r.rows() == 0)
+        return stNotOurTable;
+    std::string kindName;
+    r.textAt(0, 0, kindName);
+    if (kindName != (kind == schema::Table::tel ? "tel" : "cards"))
+        return stWrongStructure;
+    const auto id = static_cast<std::uint16_t>(r.intAt(0, 1));
+
+    try {
+        auto t = std::make_shared<PgTable>(self, name, conninfo_ + '\n' + name, id);
+        if (Retcode rc = t->attach(oid, kind); rc != stOk)
+            return rc;
+        tables_[name] = t;
+        table = std::move(t);
+    } catch (const std::bad_alloc&) {
+        return stOutOfMemory;
+    }
+    return stOk;
+}
+
+Retcode PgSession::ready(bool writing)
+{
+    if (transactionLost_ && writing)
+        return stTransactionLost;
+    if (conn_.isUsable())
+        return stOk;
+    if (inTransaction_ && !transactionLost_) {
+        transactionGone();
+        if (writing)
+            return stTransactionLost;
+    }
+    // Opened anew: the statements prepare again on their next run, the record locks
+    // went with the old session, and every channel reads as changed.
+    return connect();
+}
+
+Retcode PgSession::after(Retcode r)
+{
+    if (r == stConnectionLost && inTransaction_ && !transactionLost_)
+        transactionGone();
+    return r;
+}
+
+// The server ended the transaction with the session: nothing of it was written, and no
+// cursor may keep what it read of it.
+void PgSession::transactionGone()
+{
+    transactionLost_ = true;
+    for (auto& [name, weak] : tables_)
+        if (auto t = weak.lock())
+            t->noteRollback();
+}
+
+Retcode PgSession::beginTransaction()
+{
+    if (inTransaction_)
+        return stTransactionOpen;
+    if (Retcode rc = ready(true); rc != stOk)
+        return rc;
+    if (Retcode rc = after(conn_.exec("BEGIN")); rc != stOk)
+        return rc;
+    // As a table file's write lock: one transaction at a time writes the session's
+    // tables (a card number is drawn and written under it), taken in one order by every
+    // client (registry ids grow with creation: cards before its TEL) so that none waits
+    // in a circle. Transaction-level: the commit or rollback frees them.
+    std::vector<std::shared_ptr<PgTable>> open;
+    for (auto& [name, weak] : tables_)
+        if (auto t = weak.lock())
+            open.push_back(std::move(t));
+    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a->lockId() < b->lockId(); });
+    for (const auto& t : open) {
+        PgParams p;
+        p.integer(t->lockId());
+        PgResult r;
+        if (Retcode rc = after(tableLock_.run(conn_, p, r)); rc != stOk) {
+            if (conn_.isUsable())
+                (void)conn_.exec("ROLLBACK");
+            transactionLost_ = false;
+            return rc == stRecordLocked ? Retcode{stFileBusy} : rc;   // waited out the timeout
+        }
+    }
+    inTransaction_ = true;
+    transactionLost_ = false;
+    return stOk;
+}
+
+Retcode PgSession::commitTransaction()
+{
+    if (!inTransaction_)
+        return stNoTransaction;
+    Retcode rc = transactionLost_ || !conn_.isUsable() ? Retcode{stTransactionLost} : Retcode{stOk};
+    if (rc == stOk) {
+        PgResult r;
+        rc = conn_.exec("COMMIT", r);
+        // A transaction that met a failure is ended by COMMIT as a rollback.
+        if (rc == stOk && r.command() != "COMMIT")
+            rc = stTransactionLost;
+        if (rc != stOk && conn_.isUsable())
+            (void)conn_.exec("ROLLBACK");
+    }
+    inTransaction_ = false;
+    transactionLost_ = false;
+    if (rc != stOk)
+        for (auto& [name, weak] : tables_)
+            if (auto t = weak.lock())
+                t->noteRollback();
+    return rc;
+}
+
+Retcode PgSession::rollbackTransaction()
+{
+    if (!inTransaction_)
+        return stNoTransaction;
+    const Retcode rc = !transactionLost_ && conn_.isUsable() ? conn_.exec("ROLLBACK") : Retcode{stOk};
+    inTransaction_ = false;
+    transactionLost_ = false;
+    for (auto& [name, weak] : tables_)
+        if (auto t = weak.lock())
+            t->noteRollback();
+    return rc == stConnectionLost ? Retcode{stOk} : rc;   // the server took it back anyway
+}
+
+}  // namespace store_detail

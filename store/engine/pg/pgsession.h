@@ -1,0 +1,63 @@
+// A store session on one database server: the one connection every cursor of a
+// BDatabase shares there (so that its own notices are told apart and its record locks
+// counted once), its tables, its transaction, and the reconnect after a lost connection.
+#pragma once
+
+#include "store/engine/bstatus.h"
+#include "store/engine/pg/pgconnection.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace store_detail {
+
+class PgTable;
+class StoreTable;
+
+class PgSession {
+public:
+    explicit PgSession(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+    // An open transaction is rolled back; the server drops the session's locks.
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    // Connects (stServerUnreachable, stServerRefused, stBadPath as PgConnection::open).
+    [[nodiscard]] Retcode open();
+    // Opens (or shares) the table of that name. A missing table is stFileNotFound, one
+    // not made by the store stNotOurTable, one of the other kind or another layout
+    // stWrongStructure, as for files.
+    [[nodiscard]] Retcode openTable(const std::shared_ptr<PgSession>& self, const std::string& name,
+                                    std::shared_ptr<StoreTable>& table);
+    void forget(const PgTable* table);
+
+    PgConnection& connection() { return conn_; }
+
+    // Before each call that reaches the server. A connection lost earlier is opened
+    // anew (statements prepare again, record locks are gone, every table reads as
+    // changed); inside a transaction the loss took the transaction with it, and a
+    // write is refused with stTransactionLost until it is ended.
+    [[nodiscard]] Retcode ready(bool writing);
+    // After each call: notes a lost connection, and with it a lost transaction.
+    Retcode after(Retcode r);
+
+    Retcode beginTransaction();
+    Retcode commitTransaction();
+    Retcode rollbackTransaction();
+    bool inTransaction() const { return inTransaction_; }
+
+private:
+    void transactionGone();
+    // Opens the connection, now or anew, with the store's wait for other users.
+    Retcode connect();
+
+    std::string conninfo_;
+    PgConnection conn_;
+    std::map<std::string, std::weak_ptr<PgTable>> tables_;   // by name
+    bool inTransaction_ = false;
+    bool transactionLost_ = false;
+    PgStatement tableLock_{"SELECT pg_catalog.pg_advisory_xact_lock($1::int4, 0)"};
+};
+
+}  // namespace store_detail

@@ -1,0 +1,616 @@
+#include "store/engine/pg/pgtable.h"
+
+#include "store/engine/pg/pgsession.h"
+#include "store/cards/tablelayout.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace store_detail {
+
+namespace {
+
+std::int64_t parseInt(const char* text, int length)
+{
+    std::int64_t v = 0;
+    std::from_chars(text, text + length, v);
+    return v;
+}
+
+// The server's own name of a layout column's type.
+std::string serverType(const ColumnSpec& c)
+{
+    if (c.bits)
+        return c.bits == 16 ? "smallint" : "integer";
+    return "character varying(" + std::to_string(c.width) + ")";
+}
+
+}  // namespace
+
+PgTable::PgTable(std::shared_ptr<PgSession> session, std::string name, std::string path, std::uint16_t lockId)
+    : session_(std::move(session)), name_(std::move(name)), path_(std::move(path)),
+      locks_(session_->connection(), lockId), lockId_(lockId)
+{
+}
+
+PgTable::~PgTable() { session_->forget(this); }
+
+Retcode PgTable::run(PgStatement& s, const PgParams& p, PgResult& r)
+{
+    if (Retcode rc = session_->ready(false); rc != stOk)
+        return rc;
+    return session_->after(s.run(session_->connection(), p, r));
+}
+
+Retcode PgTable::write(PgStatement& s, const PgParams& p, PgResult& r)
+{
+    if (Retcode rc = session_->ready(true); rc != stOk)
+        return rc;
+    PgConnection& conn = session_->connection();
+    const bool inside = session_->inTransaction();
+    if (inside)
+        if (Retcode rc = session_->after(conn.exec("SAVEPOINT ringlore_write")); rc != stOk)
+            return rc;
+    Retcode rc = s.run(conn, p, r);
+    if (inside) {
+        if (rc == stOk)
+            rc = conn.exec("RELEASE ringlore_write");
+        else if (conn.isUsable())
+            (void)conn.exec("ROLLBACK TO ringlore_write; RELEASE ringlore_write");
+    }
+    rc = session_->after(rc);
+    if (rc == stOk)
+        ++ownWrites_;
+    return rc;
+}
+
+Retcode PgTable::readLayout(std::int64_t oid, schema::Table kind, std::vector<int>& attnums)
+{
+    PgStatement cols(
+        "SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnum, "
+        "coalesce((SELECT k.n FROM unnest(i.indkey) WITH ORDINALITY k(att, n) WHERE k.att = a.attnum), 0) "
+        "FROM pg_catalog.pg_attribute a "
+        "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+        "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
+    PgParams p;
+    p.integer(oid);
+    PgResult r;
+    if (Retcode rc = run(cols, p, r); rc != stOk)
+        return rc;
+    const auto& expected = layoutOf(kind);
+    if (static_cast<std::size_t>(r.rows()) != expected.size())
+        return stWrongStructure;
+    auto info = std::make_shared<TableInfo>();
+    info->kind = kind;
+    std::string name, type;
+    for (int i = 0; i < r.rows(); ++i) {
+        const ColumnSpec& want = expected[static_cast<std::size_t>(i)];
+        r.textAt(i, 0, name);
+        r.textAt(i, 1, type);
+        if (name != want.name || type != serverType(want) || r.intAt(i, 3) != want.keyPos)
+            return stWrongStructure;
+        FieldInfo f;
+        f.name = name;
+        f.declType = want.declType;
+        f.width = want.width;
+        f.bits = want.bits;
+        info->fields.push_back(std::move(f));
+        attnums.push_back(static_cast<int>(r.intAt(i, 2)));
+    }
+    for (int pos = 1; pos <= 2; ++pos)
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (expected[i].keyPos == pos)
+                info->keyFields.push_back(static_cast<unsigned>(i));
+    info_ = std::move(info);
+    return stOk;
+}
+
+// Whether TEL has a plain btree index on exactly card number then entry number (a
+// partial one, or one on other fields, does not serve every row in that order).
+Retcode PgTable::findCardIndex(std::int64_t oid, const std::vector<int>& attnums, bool& found)
+{
+    PgStatement index(
+        "SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid "
+        "JOIN pg_catalog.pg_am am ON am.oid = c.relam "
+        "WHERE i.indrelid = $1::oid AND am.amname = 'btree' AND i.indisvalid AND i.indpred IS NULL "
+        "AND i.indexprs IS NULL AND i.indkey::text = $2::text LIMIT 1");
+    PgParams p;
+    p.integer(oid);
+    p.text(std::to_string(attnums[schema::tfCardNo - 1]) + " " + std::to_string(attnums[schema::tfEntryNo - 1]));
+    PgResult r;
+    if (Retcode rc = run(index, p, r); rc != stOk)
+        return rc;
+    found = r.rows() > 0;
+    return stOk;
+}
+
+Retcode PgTable::attach(std::int64_t oid, schema::Table kind)
+{
+    if (Retcode rc = session_->connection().quoteIdentifier(name_, quoted_); rc != stOk)
+        return rc;
+    std::vector<int> attnums;
+    if (Retcode rc = readLayout(oid, kind, attnums); rc != stOk) {
+        info_.reset();
+        return rc;
+    }
+    std::vector<std::vector<unsigned>> orders{info_->keyFields};
+    if (kind == schema::Table::tel) {
+        bool cardIndex = false;
+        if (Retcode rc = findCardIndex(oid, attnums, cardIndex); rc != stOk) {
+            info_.reset();
+            return rc;
+        }
+        if (cardIndex)
+            orders.push_back({schema::tfCardNo - 1, schema::tfEntryNo - 1});
+    }
+    for (const auto& fields : orders) {
+        auto order = std::make_unique<RowOrder>();
+        order->fields = fields;
+        for (unsigned f : fields)
+            order->primaryPos.push_back(static_cast<std::size_t>(
+                std::find(info_->keyFields.begin(), info_->keyFields.end(), f) - info_->keyFields.begin()));
+        orders_.push_back(std::move(order));
+    }
+    prepareStatements();
+    if (Retcode rc = session_->after(session_->connection().listen(name_)); rc != stOk) {
+        info_.reset();
+        return rc;
+    }
+    return stOk;
+}
+
+std::string PgTable::column(unsigned field) const { return "\"" + info_->fields[field].name + "\""; }
+
+// Keys are bound with their column's own type, so that the key's index serves.
+std::string PgTable::keyParam(unsigned field, int n) const
+{
+    return "$" + std::to_string(n) + (info_->fields[field].bits == 16 ? "::smallint" : "::integer");
+}
+
+std::string PgTable::orderColumns(int index, const char* dir) const
+{
+    std::string s;
+    for (unsigned f : orders_[static_cast<std::size_t>(index)]->fields)
+        s += (s.empty() ? "" : ", ") + column(f) + dir;
+    return s;
+}
+
+// The parameters of an order's first count fields, numbered from first.
+std::string PgTable::orderParams(int index, int first, std::size_t count) const
+{
+    std::string s;
+    const auto& fields = orders_[static_cast<std::size_t>(index)]->fields;
+    for (std::size_t i = 0; i < count; ++i)
+        s += (i ? ", " : "") + keyParam(fields[i], first + static_cast<int>(i));
+    return s;
+}
+
+void PgTable::prepareStatements()
+{
+    std::string params, sets, key, keyParams;
+    const auto n = info_->fields.size();
+    cols_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string c = column(static_cast<unsigned>(i));
+        cols_ += (i ? ", " : "") + c;
+        params += (i ? ", $" : "$") + std::to_string(i + 1);
+        sets += (i ? ", " : "") + c + " = $" + std::to_string(i + 1);
+    }
+    for (std::size_t i = 0; i < keyCount(); ++i) {
+        key += (i ? ", " : "") + column(info_->keyFields[i]);
+        keyParams += (i ? ", " : "") + keyParam(info_->keyFields[i], static_cast<int>(i) + 1);
+    }
+    std::string updateKey;
+    for (std::size_t i = 0; i < keyCount(); ++i)
+        updateKey += (i ? ", " : "") + keyParam(info_->keyFields[i], static_cast<int>(n + i) + 1);
+    const std::string byKey = " WHERE (" + key + ") = (" + keyParams + ")";
+    auto make = [](std::string sql) { return std::make_unique<PgStatement>(std::move(sql)); };
+    count_ = make("SELECT count(*) FROM " + quoted_);
+    fetchRow_ = make("SELECT " + cols_ + " FROM " + quoted_ + byKey);
+    exists_ = make("SELECT 1 FROM " + quoted_ + byKey);
+    anyRow_ = make("SELECT 1 FROM " + quoted_ + " LIMIT 1");
+    insert_ = make("INSERT INTO " + quoted_ + " (" + cols_ + ") VALUES (" + params + ")");
+    update_ = make("UPDATE " + quoted_ + " SET " + sets + " WHERE (" + key + ") = (" + updateKey + ")");
+    for (std::size_t i = 0; i < orders_.size(); ++i) {
+        RowOrder& order = *orders_[i];
+        const int index = static_cast<int>(i);
+        // The rows after the deleted one, in this order, read in the same statement: its
+        // snapshot still holds the row, which the strict comparison leaves out.
+        std::string after;
+        for (std::size_t k = 0; k < order.fields.size(); ++k)
+            after += (k ? ", " : "") + keyParam(order.fields[k], static_cast<int>(order.primaryPos[k]) + 1);
+        order.remove = make("WITH gone AS (DELETE FROM " + quoted_ + byKey + " RETURNING 1) SELECT (SELECT count(*) FROM gone), EXISTS (SELECT 1 FROM " +
+                            quoted_ + " WHERE (" + orderColumns(index) + ") > (" + after + "))");
+        order.search.clear();
+        for (std::size_t k = 1; k <= order.fields.size(); ++k) {
+            std::string prefix;
+            for (std::size_t j = 0; j < k; ++j)
+                prefix += (j ? ", " : "") + column(order.fields[j]);
+            const std::string sql =
+                k == order.fields.size()
+                    ? "SELECT " + cols_ + " FROM " + quoted_ + " WHERE (" + prefix + ") = (" + orderParams(index, 1, k) +
+                          ")"
+                    : "SELECT " + cols_ + " FROM " + quoted_ + " WHERE (" + prefix + ") >= (" +
+                          orderParams(index, 1, k) + ") ORDER BY " + orderColumns(index) + " LIMIT $" +
+                          std::to_string(k + 1) + "::int";
+            order.search.push_back(make(sql));
+        }
+    }
+}
+
+PgTable::PageStatements& PgTable::pageStatements(int index, std::uint64_t mask)
+{
+    PageStatements& ps = pages_[{index, mask}];
+    if (ps.forwardFrom)
+        return ps;
+    std::string cols;
+    for (std::size_t f = 0; f < info_->fields.size(); ++f)
+        if (mask & (std::uint64_t{1} << f))
+            cols += (cols.empty() ? "" : ", ") + column(static_cast<unsigned>(f));
+    const std::string base = "SELECT " + cols + " FROM " + quoted_;
+    const std::string key = "(" + orderColumns(index) + ")";
+    const std::string params = "(" + orderParams(index, 1, keyCount()) + ")";
+    const std::string limit = " LIMIT $" + std::to_string(keyCount() + 1) + "::int";
+    const std::string asc = " ORDER BY " + orderColumns(index), desc = " ORDER BY " + orderColumns(index, " DESC");
+    ps.forwardFrom = std::make_unique<PgStatement>(base + " WHERE " + key + " > " + params + asc + limit);
+    ps.forwardAll = std::make_unique<PgStatement>(base + asc + " LIMIT $1::int");
+    ps.backwardFrom = std::make_unique<PgStatement>(base + " WHERE " + key + " < " + params + desc + limit);
+    ps.backwardAll = std::make_unique<PgStatement>(base + desc + " LIMIT $1::int");
+    return ps;
+}
+
+bool PgTable::hasIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < orders_.size(); }
+
+Key PgTable::toPrimary(const Key& key, int index) const
+{
+    if (index == 0)
+        return key;
+    Key primary{};
+    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
+    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
+        primary[order.primaryPos[i]] = key[i];
+    return primary;
+}
+
+Key PgTable::fromPrimary(const Key& primary, int index) const
+{
+    if (index == 0)
+        return primary;
+    Key key{};
+    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
+    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
+        key[i] = primary[order.primaryPos[i]];
+    return key;
+}
+
+bool PgTable::keyOf(const Values& values, Key& key, int index) const
+{
+    key = Key{};
+    const auto& fields = orders_[static_cast<std::size_t>(index)]->fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const unsigned f = fields[i];
+        if (f >= values.size() || values[f].kind != BRecord::Value::integer)
+            return false;
+        key[i] = values[f].number;
+    }
+    return true;
+}
+
+std::uint64_t PgTable::lockByte(const Key& key) const
+{
+    // CARDS: the card number; TEL: card number and entry number side by side.
+    if (info_->kind == schema::Table::cards)
+        return static_cast<std::uint32_t>(key[0]);
+    return (std::uint64_t{static_cast<std::uint32_t>(key[1])} << 16) | static_cast<std::uint16_t>(key[0]);
+}
+
+void PgTable::bindKey(PgParams& p, const Key& key) const
+{
+    for (std::size_t i = 0; i < keyCount(); ++i)
+        p.integer(key[i]);
+}
+
+void PgTable::bindValues(PgParams& p, const Values& values) const
+{
+    for (const auto& v : values) {
+        if (v.kind == BRecord::Value::integer)
+            p.integer(v.number);
+        else if (v.kind == BRecord::Value::text && !v.str.empty())
+            p.text(v.str);
+        else
+            p.null();
+    }
+}
+
+// The server tells of other sessions' commits on the table's channel; reading what has
+// arrived on the socket costs no round trip, so a poll is as cheap as a plain call.
+Retcode PgTable::dataVersion(std::int64_t& version, bool)
+{
+    version = version_;
+    if (!attached())
+        return stCursorNotOpen;
+    if (Retcode rc = session_->ready(false); rc != stOk)
+        return rc;
+    bool changed = false;
+    if (Retcode rc = session_->after(session_->connection().hasChanged(name_, changed)); rc != stOk)
+        return rc;
+    if (changed)
+        ++version_;
+    version = version_;
+    return stOk;
+}
+
+Retcode PgTable::count(std::int32_t& rows)
+{
+    rows = 0;
+    if (!attached())
+        return stCursorNotOpen;
+    PgResult r;
+    if (Retcode rc = run(*count_, PgParams{}, r); rc != stOk)
+        return rc;
+    rows = static_cast<std::int32_t>(r.intAt(0, 0));
+    return stOk;
+}
+
+void PgTable::readRows(const PgResult& r, RowPage& page, int index) const
+{
+    int keyOfSlot[64];
+    bool numberSlot[64];
+    const auto& order = orders_[static_cast<std::size_t>(index)]->fields;
+    for (int c = 0; c < page.slots; ++c) {
+        const unsigned f = page.heldFields[static_cast<std::size_t>(c)];
+        numberSlot[c] = info_->fields[f].bits != 0;
+        keyOfSlot[c] = -1;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == f)
+                keyOfSlot[c] = static_cast<int>(i);
+    }
+    const PGresult* res = r.get();
+    const int rows = res ? PQntuples(res) : 0;
+    const auto slots = static_cast<std::size_t>(page.slots);
+    for (int row = 0; row < rows; ++row) {
+        Key k{};
+        const std::size_t first = page.cells.size();
+        page.cells.resize(first + slots);
+        RowPage::Cell* cells = page.cells.data() + first;
+        for (int c = 0; c < page.slots; ++c) {
+            RowPage::Cell& cell = cells[c];
+            if (PQgetisnull(res, row, c))
+                continue;   // resize left a blank cell
+            const char* text = PQgetvalue(res, row, c);
+            const int length = PQgetlength(res, row, c);
+            if (numberSlot[c]) {
+                cell.kind = BRecord::Value::integer;
+                cell.number = parseInt(text, length);
+                if (keyOfSlot[c] >= 0)
+                    k[static_cast<std::size_t>(keyOfSlot[c])] = cell.number;
+            } else {
+                cell.kind = BRecord::Value::text;
+                cell.offset = static_cast<std::uint32_t>(page.arena.size());
+                cell.length = static_cast<std::uint32_t>(length);
+                page.arena.append(text, cell.length);
+            }
+        }
+        page.keys.push_back(k);
+    }
+}
+
+void PgTable::readRow(const PgResult& r, int row, Values& values) const
+{
+    values.resize(info_->fields.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        BRecord::Value& v = values[i];
+        const int c = static_cast<int>(i);
+        v.number = 0;
+        v.str.clear();
+        if (r.isNull(row, c)) {
+            v.kind = BRecord::Value::blank;
+        } else if (info_->fields[i].bits) {
+            v.kind = BRecord::Value::integer;
+            v.number = r.intAt(row, c);
+        } else {
+            v.kind = BRecord::Value::text;
+            r.textAt(row, c, v.str);
+        }
+    }
+}
+
+Retcode PgTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index, int rows)
+{
+    if (!attached())
+        return stCursorNotOpen;
+    if (!hasIndex(index))
+        return stNoSuchIndex;
+    rows = std::clamp(rows, 1, pageRows);
+    for (unsigned f : info_->keyFields)
+        mask |= std::uint64_t{1} << f;
+    page.reset(mask, info_->fields.size());
+    PageStatements& ps = pageStatements(index, mask);
+    PgStatement& s = forward ? (from ? *ps.forwardFrom : *ps.forwardAll) : (from ? *ps.backwardFrom : *ps.backwardAll);
+    PgParams p;
+    if (from)
+        bindKey(p, *from);
+    p.integer(rows);
+    PgResult r;
+    if (Retcode rc = run(s, p, r); rc != stOk)
+        return rc;
+    page.keys.reserve(static_cast<std::size_t>(r.rows()));
+    page.cells.reserve(static_cast<std::size_t>(r.rows() * page.slots));
+    readRows(r, page, index);
+    const bool full = page.keys.size() == static_cast<std::size_t>(rows);
+    if (!forward) {
+        std::reverse(page.keys.begin(), page.keys.end());
+        const std::size_t count = page.keys.size();
+        const auto slots = static_cast<std::size_t>(page.slots);
+        for (std::size_t i = 0; i < count / 2; ++i)
+            std::swap_ranges(page.cells.begin() + static_cast<std::ptrdiff_t>(i * slots),
+                             page.cells.begin() + static_cast<std::ptrdiff_t>((i + 1) * slots),
+                             page.cells.begin() + static_cast<std::ptrdiff_t>((count - 1 - i) * slots));
+    }
+    // The range the page holds completely.
+    if (forward) {
+        page.loInfinite = from == nullptr;
+        page.loInclusive = false;
+        if (from)
+            page.lo = *from;
+        page.hiInfinite = !full;
+        page.hiInclusive = true;
+        if (full)
+            page.hi = page.keys.back();
+    } else {
+        page.hiInfinite = from == nullptr;
+        page.hiInclusive = false;
+        if (from)
+            page.hi = *from;
+        page.loInfinite = !full;
+        page.loInclusive = true;
+        if (full)
+            page.lo = page.keys.front();
+    }
+    page.filled = true;
+    return stOk;
+}
+
+Retcode PgTable::fetchRow(const Key& key, Values& values, bool& found)
+{
+    found = false;
+    if (!attached())
+        return stCursorNotOpen;
+    PgParams p;
+    bindKey(p, key);
+    PgResult r;
+    if (Retcode rc = run(*fetchRow_, p, r); rc != stOk)
+        return rc;
+    if (r.rows() == 0)
+        return stOk;
+    readRow(r, 0, values);
+    found = true;
+    return stOk;
+}
+
+Retcode PgTable::exists(const Key& key, bool& found)
+{
+    found = false;
+    if (!attached())
+        return stCursorNotOpen;
+    PgParams p;
+    bindKey(p, key);
+    PgResult r;
+    if (Retcode rc = run(*exists_, p, r); rc != stOk)
+        return rc;
+    found = r.rows() > 0;
+    return stOk;
+}
+
+Retcode PgTable::anyRow(bool& any)
+{
+    any = false;
+    if (!attached())
+        return stCursorNotOpen;
+    PgResult r;
+    if (Retcode rc = run(*anyRow_, PgParams{}, r); rc != stOk)
+        return rc;
+    any = r.rows() > 0;
+    return stOk;
+}
+
+Retcode PgTable::searchPage(const Values& values, int n, RowPage& page, bool& found, int index, int rows)
+{
+    found = false;
+    if (!attached())
+        return stCursorNotOpen;
+    if (!hasIndex(index))
+        return stNoSuchIndex;
+    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
+    const std::size_t fields = info_->fields.size();
+    page.reset(fields >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fields) - 1, fields);
+    PgParams p;
+    Key prefix{};
+    for (int i = 0; i < n; ++i) {
+        const auto& v = values[order.fields[static_cast<std::size_t>(i)]];
+        if (v.kind != BRecord::Value::integer)
+            return stOk;   // a blank key field matches nothing
+        p.integer(v.number);
+        prefix[static_cast<std::size_t>(i)] = v.number;
+    }
+    const bool open = static_cast<std::size_t>(n) < keyCount();
+    rows = std::clamp(rows, 1, pageRows);
+    if (open)
+        p.integer(rows);
+    PgResult r;
+    if (Retcode rc = run(*order.search[static_cast<std::size_t>(n - 1)], p, r); rc != stOk)
+        return rc;
+    readRows(r, page, index);
+    if (page.rows() == 0 || compareKeys(page.keys.front(), prefix, static_cast<std::size_t>(n)) != 0)
+        return stOk;
+    if (!open) {
+        page.loInfinite = page.hiInfinite = false;
+        page.loInclusive = page.hiInclusive = true;
+        page.lo = page.hi = page.keys.front();
+    } else {
+        // Every row from the first with these n fields on: the open fields start below
+        // any key a row can have (keys are at most 32 bits).
+        page.loInfinite = false;
+        page.loInclusive = true;
+        page.lo = prefix;
+        for (std::size_t i = static_cast<std::size_t>(n); i < keyCount(); ++i)
+            page.lo[i] = std::numeric_limits<std::int64_t>::min();
+        const bool full = page.rows() == static_cast<std::size_t>(rows);
+        page.hiInfinite = !full;
+        page.hiInclusive = true;
+        if (full)
+            page.hi = page.keys.back();
+    }
+    page.filled = true;
+    found = true;
+    return stOk;
+}
+
+Retcode PgTable::insert(const Values& values)
+{
+    if (!attached())
+        return stCursorNotOpen;
+    PgParams p;
+    bindValues(p, values);
+    PgResult r;
+    return write(*insert_, p, r);
+}
+
+Retcode PgTable::update(const Key& oldKey, const Values& values)
+{
+    if (!attached())
+        return stCursorNotOpen;
+    PgParams p;
+    bindValues(p, values);
+    bindKey(p, oldKey);
+    PgResult r;
+    const Retcode rc = write(*update_, p, r);
+    return rc == stOk && r.affected() == 0 ? Retcode{stRecordDeleted} : rc;
+}
+
+Retcode PgTable::remove(const Key& key, int index, bool& rowsAfter)
+{
+    rowsAfter = false;
+    if (!attached())
+        return stCursorNotOpen;
+    if (!hasIndex(index))
+        return stNoSuchIndex;
+    PgParams p;
+    bindKey(p, key);
+    PgResult r;
+    const Retcode rc = write(*orders_[static_cast<std::size_t>(index)]->remove, p, r);
+    if (rc != stOk)
+        return rc;
+    if (r.intAt(0, 0) == 0)
+        return stRecordDeleted;
+    std::string after;
+    r.textAt(0, 1, after);
+    rowsAfter = after == "t";
+    return stOk;
+}
+
+}  // namespace store_detail

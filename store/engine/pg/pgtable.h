@@ -1,0 +1,106 @@
+// One table on the database server as a session's cursors reach it: its layout as the
+// server describes it, its statements, its record locks (advisory locks keyed by the
+// table's registry id) and its change notices (the table's channel, read from the
+// socket without a round trip).
+#pragma once
+
+#include "store/engine/pg/pgconnection.h"
+#include "store/engine/pg/pgrecordlocks.h"
+#include "store/engine/storetable.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace store_detail {
+
+class PgSession;
+
+class PgTable final : public StoreTable {
+public:
+    PgTable(std::shared_ptr<PgSession> session, std::string name, std::string path, std::uint16_t lockId);
+    ~PgTable() override;
+    PgTable(const PgTable&) = delete;
+    PgTable& operator=(const PgTable&) = delete;
+
+    // Reads the table's layout (relation oid given) and checks it is kind's exactly;
+    // finds TEL's index by card; listens on the table's channel.
+    [[nodiscard]] Retcode attach(std::int64_t oid, schema::Table kind);
+    const std::string& name() const { return name_; }
+    std::uint16_t lockId() const { return lockId_; }
+    void noteRollback() { ++ownWrites_; }
+
+    bool attached() const override { return info_ != nullptr; }
+    const std::string& path() const override { return path_; }
+    std::shared_ptr<const TableInfo> info() const override { return info_; }
+    const TableInfo& layout() const override { return *info_; }
+    std::size_t keyCount() const override { return info_->keyFields.size(); }
+
+    bool hasIndex(int index) const override;
+    Key toPrimary(const Key& key, int index) const override;
+    Key fromPrimary(const Key& key, int index) const override;
+    bool keyOf(const Values& values, Key& key, int index = 0) const override;
+    std::uint64_t lockByte(const Key& primaryKey) const override;
+
+    std::uint64_t ownWrites() const override { return ownWrites_; }
+    PgRecordLocks& locks() override { return locks_; }
+
+    Retcode dataVersion(std::int64_t& version, bool poll = false) override;
+    Retcode count(std::int32_t& rows) override;
+    Retcode fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index,
+                     int rows) override;
+    Retcode fetchRow(const Key& key, Values& values, bool& found) override;
+    Retcode exists(const Key& key, bool& found) override;
+    Retcode anyRow(bool& any) override;
+    Retcode searchPage(const Values& values, int n, RowPage& page, bool& found, int index, int rows) override;
+
+    Retcode insert(const Values& values) override;
+    Retcode update(const Key& oldKey, const Values& values) override;
+    Retcode remove(const Key& key, int index, bool& rowsAfter) override;
+
+private:
+    struct PageStatements {
+        std::unique_ptr<PgStatement> forwardFrom, forwardAll, backwardFrom, backwardAll;
+    };
+    struct RowOrder {
+        std::vector<unsigned> fields;           // field indexes, in order
+        std::vector<std::size_t> primaryPos;    // order position -> primary key position
+        std::unique_ptr<PgStatement> remove;    // deletes by primary key, tells of rows after
+        std::vector<std::unique_ptr<PgStatement>> search;   // by n - 1
+    };
+
+    Retcode readLayout(std::int64_t oid, schema::Table kind, std::vector<int>& attnums);
+    Retcode findCardIndex(std::int64_t oid, const std::vector<int>& attnums, bool& found);
+    void prepareStatements();
+    PageStatements& pageStatements(int index, std::uint64_t mask);
+    Retcode run(PgStatement& s, const PgParams& p, PgResult& r);
+    // A write: on its own, or inside the session's transaction a savepoint, so that one
+    // that fails takes back only itself.
+    Retcode write(PgStatement& s, const PgParams& p, PgResult& r);
+    // Appends the result's rows (columns: page.heldFields) to page.
+    void readRows(const PgResult& r, RowPage& page, int index) const;
+    void readRow(const PgResult& r, int row, Values& values) const;
+    void bindKey(PgParams& p, const Key& key) const;
+    void bindValues(PgParams& p, const Values& values) const;
+    std::string column(unsigned field) const;
+    std::string keyParam(unsigned field, int n) const;
+    std::string orderColumns(int index, const char* dir = "") const;
+    std::string orderParams(int index, int first, std::size_t count) const;
+
+    std::shared_ptr<PgSession> session_;
+    std::string name_, path_, quoted_;
+    std::shared_ptr<TableInfo> info_;
+    PgRecordLocks locks_;
+    std::uint16_t lockId_;
+    std::uint64_t ownWrites_ = 0;
+    std::int64_t version_ = 0;
+    std::string cols_;
+
+    std::unique_ptr<PgStatement> count_, fetchRow_, exists_, anyRow_, insert_, update_;
+    std::vector<std::unique_ptr<RowOrder>> orders_;
+    std::map<std::pair<int, std::uint64_t>, PageStatements> pages_;
+};
+
+}  // namespace store_detail
