@@ -5,6 +5,8 @@
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
 #include "store/cards/tablelayout.h"
+#include "store/engine/pg/pgbulkpath.h"
+#include "store/engine/pg/pgschema.h"
 #include "store/engine/sqlite/connection.h"
 
 #include <cerrno>
@@ -56,6 +58,23 @@ std::string cardIndexStatement()
            " ON TEL (CardNo, EntryNo)";
 }
 
+// A table on a database server: the path's table name must say its kind, as the cursor
+// that opens it will ask (`tel` or NAME_tel for TEL, any other name for CARDS).
+Retcode createServerTable(const std::string& path, Table table, bool withCardIndex)
+{
+    store_detail::PgTablePath where;
+    std::string why;
+    const char* defaultName = table == Table::tel ? "tel" : store_detail::pgDefaultCardsTable;
+    if (Retcode rc = store_detail::parsePgTablePath(path, defaultName, where, why); rc != stOk)
+        return rc;
+    if (store_detail::pgIsTelTableName(where.table) != (table == Table::tel))
+        return stBadPath;
+    store_detail::PgConnection conn;
+    if (Retcode rc = conn.open(where.conninfo); rc != stOk)
+        return rc;
+    return store_detail::pgCreateTable(conn, table, where.table, withCardIndex);
+}
+
 }  // namespace
 
 int cardsFieldWidth(unsigned fieldNo)
@@ -78,6 +97,8 @@ const char* cardsFieldLabel(unsigned fieldNo)
 
 Retcode createTableFile(const std::string& path, Table table, bool withCardIndex)
 {
+    if (store_detail::isServerPath(path))
+        return createServerTable(path, table, withCardIndex);
     if (path.empty() || path.find('\0') != std::string::npos || path.size() > 4000)
         return stBadPath;
     struct stat st{};
@@ -149,7 +170,16 @@ Retcode addCardIndex(const std::string& path, bool& added)
     if (openTel(path, 1) == stOk)
         return stOk;
     Retcode result = stOk;
-    {
+    if (store_detail::isServerPath(path)) {
+        store_detail::PgTablePath where;
+        std::string why;
+        result = store_detail::parsePgTablePath(path, "tel", where, why);
+        store_detail::PgConnection conn;
+        if (result == stOk)
+            result = conn.open(where.conninfo);
+        if (result == stOk)
+            result = store_detail::pgAddCardIndex(conn, where.table);
+    } else {
         store_detail::Connection db;
         result = db.open(path, true);
         // An index of this name on other fields is not the one cursors walk: made anew.

@@ -46,7 +46,9 @@ const char* cardsFieldLabel(unsigned fieldNo);
 inline constexpr int textBufferSize = 225 * 4 + 1;
 
 // Creates a new, empty table file of the given kind at path. Refuses (stKeyViolation
-// is not used here: stBadPath) to touch an existing file. A TEL file gets its index by
+// is not used here: stBadPath) to touch an existing file. A server path
+// (postgresql://...) makes the table on the server instead: stTableExists when it is
+// there; stBadPath when the name does not say the kind (TEL: `tel` or NAME_tel). A TEL file gets its index by
 // card number then entry number (index 1 of a cursor) unless withCardIndex is false.
 [[nodiscard]] Retcode createTableFile(const std::string& path, Table table, bool withCardIndex = true);
 

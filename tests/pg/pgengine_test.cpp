@@ -3,6 +3,7 @@
 // and other processes, and across a lost connection.
 #include "tests/pg/pgtest.h"
 
+#include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/bdatabase.h"
@@ -474,4 +475,26 @@ TEST_F(PgEngine, ALostConnectionIsToldOnceAndTheNextCallReconnects)
     EXPECT_EQ(toldLoss(other), stConnectionLost);
     EXPECT_EQ(walk(other), "1 2");
     EXPECT_EQ(walk(cur), "1 2");
+}
+
+TEST_F(PgEngine, TheTableFileMakerMakesServerTablesAndRefusesExistingOnes)
+{
+    const std::string office = cardsPath() + "&table=office";
+    ASSERT_EQ(schema::createTableFile(office, schema::Table::cards), stOk);
+    EXPECT_EQ(schema::createTableFile(office, schema::Table::cards), stTableExists);
+    ASSERT_EQ(schema::createTableFile(telTablePath(office), schema::Table::tel, false), stOk);
+    EXPECT_EQ(schema::createTableFile(cardsPath() + "&table=odd_tel", schema::Table::cards), stBadPath)
+        << "the name would make it a TEL table";
+    Client a;
+    BCursor cards(&a.db, office.c_str(), 0, 0);
+    EXPECT_EQ(cards.status, stOk);
+    BCursor byCard(&a.db, telTablePath(office).c_str(), 1, 0);
+    EXPECT_EQ(byCard.status, stNoSuchIndex);
+    bool added = false;
+    ASSERT_EQ(schema::addCardIndex(telTablePath(office), added), stOk);
+    EXPECT_TRUE(added);
+    ASSERT_EQ(schema::addCardIndex(telTablePath(office), added), stOk);
+    EXPECT_FALSE(added);
+    BCursor indexed(&a.db, telTablePath(office).c_str(), 1, 0);
+    EXPECT_EQ(indexed.status, stOk);
 }

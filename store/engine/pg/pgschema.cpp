@@ -132,6 +132,11 @@ Retcode pgCreateTable(PgConnection& conn, schema::Table kind, const std::string&
     return createAll(conn, {{kind, name}}, withCardIndex);
 }
 
+bool pgIsTelTableName(const std::string& name)
+{
+    return name == "tel" || (name.size() > 4 && name.compare(name.size() - 4, 4, "_tel") == 0);
+}
+
 Retcode pgAddCardIndex(PgConnection& conn, const std::string& telName)
 {
     std::string quoted, sql;

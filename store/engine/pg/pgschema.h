@@ -26,6 +26,10 @@ inline constexpr const char* pgRegistryTable = "ringlore_tables";
 // withCardIndex is false.
 [[nodiscard]] Retcode pgCreateTable(PgConnection& conn, schema::Table kind, const std::string& name,
                                     bool withCardIndex = true);
+// Whether a table of that name must be a telephone table, as a file named TEL.DB must:
+// TEL's sibling names (pgTelTableOf) are `tel` and NAME_tel.
+bool pgIsTelTableName(const std::string& name);
+
 // Adds TEL's index by (CardNo, EntryNo) to an existing telephone table.
 [[nodiscard]] Retcode pgAddCardIndex(PgConnection& conn, const std::string& telName);
 

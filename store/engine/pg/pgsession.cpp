@@ -12,16 +12,6 @@
 
 namespace store_detail {
 
-namespace {
-
-// The name says which table it must be, as a file's name does: TEL's sibling names
-// (pgTelTableOf) are `tel` and NAME_tel.
-bool isTelTableName(const std::string& name)
-{
-    return name == "tel" || (name.size() > 4 && name.compare(name.size() - 4, 4, "_tel") == 0);
-}
-
-}  // namespace
 
 PgSession::~PgSession()
 {
@@ -55,7 +45,7 @@ Retcode PgSession::openTable(const std::shared_ptr<PgSession>& self, const std::
                              std::shared_ptr<StoreTable>& table)
 {
     table.reset();
-    const schema::Table kind = isTelTableName(name) ? schema::Table::tel : schema::Table::cards;
+    const schema::Table kind = pgIsTelTableName(name) ? schema::Table::tel : schema::Table::cards;
     if (auto it = tables_.find(name); it != tables_.end())
         if (auto t = it->second.lock()) {
             table = t;
