@@ -456,13 +456,17 @@ Retcode CursorImpl::getRecCount(std::int32_t& count)
     count = 0;
     if (!table_)
         return stCursorNotOpen;
-    if (countRefreshStamp_ != refreshStamp_ || countOwnWriteStamp_ != table_->ownWrites()) {
+    if (countRefreshStamp_ != refreshStamp_ || countRollbacks_ != table_->rollbacks()) {
         std::int32_t n = 0;
         if (Retcode r = table_->count(n); r != stOk)
             return r;
         count_ = n;
         countRefreshStamp_ = refreshStamp_;
-        countOwnWriteStamp_ = table_->ownWrites();
+        countRollbacks_ = table_->rollbacks();
+        countOwnRowsAdded_ = table_->ownRowsAdded();
+    } else if (countOwnRowsAdded_ != table_->ownRowsAdded()) {
+        count_ = static_cast<std::int32_t>(count_ + (table_->ownRowsAdded() - countOwnRowsAdded_));
+        countOwnRowsAdded_ = table_->ownRowsAdded();
     }
     count = count_;
     return stOk;

@@ -95,11 +95,13 @@ private:
     int nextRows_ = 0;
 
     // A page and a count are good while neither stamp moved: refresh() bumps the first,
-    // every write of the session the table's own-write counter.
+    // every write of the session the table's own-write counter. A count also follows the
+    // session's own writes, until one is taken back.
     std::uint64_t refreshStamp_ = 1;
     std::int64_t seenVersion_ = 0;
     std::int32_t count_ = 0;
-    std::uint64_t countRefreshStamp_ = 0, countOwnWriteStamp_ = 0;
+    std::uint64_t countRefreshStamp_ = 0, countRollbacks_ = 0;
+    std::int64_t countOwnRowsAdded_ = 0;
 };
 
 }  // namespace store_detail

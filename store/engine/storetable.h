@@ -42,6 +42,12 @@ public:
     // Bumped by every write of this session, through any cursor, and by a rollback of
     // the session's transaction.
     virtual std::uint64_t ownWrites() const = 0;
+    // Rows this session's writes have added (less those they deleted), and how often its
+    // writes were taken back: a kept count moves by the first while the second stays, so
+    // that a write of our own never needs the table counted again. A table that keeps no
+    // such tally takes each own write for a taking back: its count is taken again.
+    virtual std::int64_t ownRowsAdded() const { return 0; }
+    virtual std::uint64_t rollbacks() const { return ownWrites(); }
     virtual RowLocks& locks() = 0;
 
     // Changes when another session writes the table, not with this session's own

@@ -316,6 +316,30 @@ TEST_P(Cursor, OwnWritesAreSeenAtOnceByTheSessionsOtherCursors)
     EXPECT_EQ(reader.hasChanged(), 0) << "own writes are no other user's change";
 }
 
+// The count is kept across the session's own writes rather than taken again: only a
+// write that went in may move it, and another user's change waits for the refresh.
+TEST_P(Cursor, TheKeptCountMovesOnlyWithOwnWritesThatWentIn)
+{
+    t.addCards(cardsNumbered({10, 20, 30}));
+    StoreSession s;
+    BCursor writer(&s.db, t.cardsPath.c_str(), 0, 0), reader(&s.db, t.cardsPath.c_str(), 0, 0);
+    EXPECT_EQ(reader.getRecCount(), 3);
+
+    BRecord rec(&writer);
+    ASSERT_EQ(rec.putField(1, 20), stOk);
+    EXPECT_NE(writer.insertRec(&rec), stOk) << "a key already there";
+    EXPECT_EQ(reader.getRecCount(), 3);
+
+    EXPECT_EQ(run(writer, "S30"), "30");
+    t.exec("DELETE FROM CARDS WHERE CardNo = 30;");
+    EXPECT_EQ(run(writer, "D"), std::to_string(stRecordDeleted)) << "gone before our delete";
+    EXPECT_EQ(reader.getRecCount(), 3) << "another user's delete is seen after the refresh";
+    EXPECT_EQ(run(writer, "S10 D"), "10 ok");
+    EXPECT_EQ(reader.getRecCount(), 2);
+    EXPECT_EQ(reader.refresh(), stOk);
+    EXPECT_EQ(reader.getRecCount(), 1);
+}
+
 TEST_P(Cursor, AnotherUsersChangesAreSeenAfterRefresh)
 {
     t.addCards(cardsNumbered({10, 20, 30}));

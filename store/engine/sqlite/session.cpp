@@ -24,6 +24,7 @@ namespace store_detail {
 namespace {
 
 int busyTimeoutMs = 5000;
+long long mappedBytes = mappedBytesDefault;
 // A lock another process holds for a commit is gone in milliseconds: look often.
 constexpr auto busyStep = std::chrono::milliseconds(5);
 // Opening a file whose wait ran out this recently tries it once, without waiting.
@@ -33,6 +34,7 @@ constexpr auto openAfterGivingUp = std::chrono::seconds(2);
 
 void setBusyTimeoutMs(int ms) { busyTimeoutMs = ms; }
 int currentBusyTimeoutMs() { return busyTimeoutMs; }
+void setMappedBytes(long long bytes) { mappedBytes = bytes < 0 ? 0 : bytes; }
 
 Session::FileUse::FileUse(Session* session, const std::string& path, Kind kind)
     : session_(session), previousPath_(session ? session->usePath_ : nullptr),
@@ -232,7 +234,7 @@ Retcode Session::openTable(const char* path, std::shared_ptr<SqliteTable>& table
         const auto gaveUp = gaveUp_.find(canonical);
         const bool waitAgain = gaveUp == gaveUp_.end() || Clock::now() - gaveUp->second > openAfterGivingUp;
         const FileUse fileUse(this, canonical, waitAgain ? FileUse::reading : FileUse::polling);
-        if (Retcode r = t->attach(fileName, !onNetworkMount(dir)); r != stOk)
+        if (Retcode r = t->attach(fileName, onNetworkMount(dir) ? 0 : mappedBytes); r != stOk)
             return r;   // t detaches and forgets itself
     } catch (const std::bad_alloc&) {
         return stOutOfMemory;

@@ -103,4 +103,13 @@ int currentBusyTimeoutMs();
 // After how long a wait is told to the observer: 400 ms.
 inline constexpr int busyNoticeMs = 400;
 
+// How much of a table file on a local disk is read through memory-mapped I/O (never on a
+// network mount). A mapped page is read without a system call, but each one touched
+// stays resident while mapped: the bound keeps the program's memory the same however
+// many cards the file holds. The part of the file past it is read into SQLite's page
+// cache, which has a bound of its own. The default is mappedBytesDefault; benchmarks
+// set others to compare.
+inline constexpr long long mappedBytesDefault = 16LL << 20;
+void setMappedBytes(long long bytes);
+
 }  // namespace store_detail

@@ -93,7 +93,7 @@ Retcode SqliteTable::prepare(Statement& s, const std::string& sql)
     return statusFromSqlite(s.prepare(db(), sql));
 }
 
-Retcode SqliteTable::attach(const std::string& fileName, bool mapFile)
+Retcode SqliteTable::attach(const std::string& fileName, long long mappedBytes)
 {
     // The path goes in as a bound URI with mode=rw: SQLite never creates a missing file.
     std::string uri = "file:";
@@ -124,12 +124,9 @@ Retcode SqliteTable::attach(const std::string& fileName, bool mapFile)
     }
     if (Retcode r = readLayout(fileName); r != stOk)
         return r;
-    if (mapFile) {
-        // Reads then cost no system call per page: counting a large table at start-up
-        // touches every page once. The size is an upper bound on what is mapped, never
-        // allocated.
+    if (mappedBytes > 0) {
         Statement map;
-        if (Retcode r = prepare(map, "PRAGMA " + quoted(schema_) + ".mmap_size = " + std::to_string(mmapBytes));
+        if (Retcode r = prepare(map, "PRAGMA " + quoted(schema_) + ".mmap_size = " + std::to_string(mappedBytes));
             r != stOk)
             return r;
         const int rc = sqlite3_step(map.get());
@@ -900,7 +897,7 @@ Retcode SqliteTable::commit()
     return r;
 }
 
-Retcode SqliteTable::endWrite(Retcode r)
+Retcode SqliteTable::endWrite(Retcode r, int rowsAdded)
 {
     if (inSavepoint_) {
         inSavepoint_ = false;
@@ -913,6 +910,7 @@ Retcode SqliteTable::endWrite(Retcode r)
             r = stepDone(release_);
             if (r == stOk) {
                 ++ownWrites_;
+                ownRowsAdded_ += rowsAdded;
                 return r;
             }
         }
@@ -925,8 +923,10 @@ Retcode SqliteTable::endWrite(Retcode r)
         return r;
     }
     r = commit();
-    if (r == stOk)
+    if (r == stOk) {
         ++ownWrites_;
+        ownRowsAdded_ += rowsAdded;
+    }
     return r;
 }
 
@@ -948,7 +948,7 @@ Retcode SqliteTable::insert(const Values& values)
         const int rc = sqlite3_step(use.get());
         r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()), lastErrno());
     }
-    return endWrite(r);
+    return endWrite(r, 1);
 }
 
 Retcode SqliteTable::update(const Key& oldKey, const Values& values)
@@ -967,7 +967,7 @@ Retcode SqliteTable::update(const Key& oldKey, const Values& values)
         const int rc = sqlite3_step(use.get());
         r = rc == SQLITE_DONE ? Retcode{stOk} : statusFromSqlite(sqlite3_extended_errcode(db()), lastErrno());
     }
-    return endWrite(r);
+    return endWrite(r, 0);
 }
 
 Retcode SqliteTable::remove(const Key& key, int index, bool& rowsAfter)
@@ -995,7 +995,7 @@ Retcode SqliteTable::remove(const Key& key, int index, bool& rowsAfter)
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             r = statusFromSqlite(rc);
     }
-    return endWrite(r);
+    return endWrite(r, -1);
 }
 
 }  // namespace store_detail

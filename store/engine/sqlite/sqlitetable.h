@@ -29,9 +29,9 @@ public:
     SqliteTable& operator=(const SqliteTable&) = delete;
 
     // Attaches the file and checks that it is one of our tables with the layout its name
-    // calls for (a file named TEL.DB holds TEL, any other CARDS). A file on a local disk
-    // is read through memory-mapped I/O; a file on a network mount never is.
-    Retcode attach(const std::string& fileName, bool mapFile);
+    // calls for (a file named TEL.DB holds TEL, any other CARDS). Up to mappedBytes of
+    // the file are read through memory-mapped I/O (the session says how much; 0: none).
+    Retcode attach(const std::string& fileName, long long mappedBytes);
     // Drops the attachment (the session is closing, or the last user went away).
     void detach();
     // The session is gone: nothing more may reach it.
@@ -60,7 +60,9 @@ public:
     // Bumped by every write of this session, through any cursor, and by a rollback of
     // the session's transaction.
     std::uint64_t ownWrites() const { return ownWrites_; }
-    void noteRollback() { ++ownWrites_; }
+    void noteRollback() { ++ownWrites_; ++rollbacks_; }
+    std::int64_t ownRowsAdded() const override { return ownRowsAdded_; }
+    std::uint64_t rollbacks() const override { return rollbacks_; }
     RecordLocks& locks() { return locks_; }
 
     // Changes when another connection commits to the file, not with this session's own
@@ -147,7 +149,8 @@ private:
     void rollback();
     // Ends a write begun by beginWrite: commits or releases it (and counts it as our own)
     // when r is ok, takes it back otherwise; returns the write's status.
-    Retcode endWrite(Retcode r);
+    // rowsAdded: what the write did to the number of rows, once it is kept.
+    Retcode endWrite(Retcode r, int rowsAdded);
     std::string keyList() const;
     std::string keyParams(int first) const;
     std::string orderFields(int index) const;
@@ -159,13 +162,13 @@ private:
     std::shared_ptr<TableInfo> info_;
     std::string table_;   // "schema"."TABLE", quoted
     std::uint64_t ownWrites_ = 0;
+    std::int64_t ownRowsAdded_ = 0;
+    std::uint64_t rollbacks_ = 0;
     RecordLocks locks_;
     // The file's change counter when data_version was last asked (see dataVersion).
     std::uint32_t seenCounter_ = 0;
     std::int64_t seenDataVersion_ = 0;
     bool counterKnown_ = false;
-
-    static constexpr long long mmapBytes = 1LL << 30;
 
     Statement dataVersion_, count_, fetchRow_, exists_, anyRow_, insert_, update_, delete_;
     Statement begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;
