@@ -1,5 +1,6 @@
 #include "app/cardsapp.h"
 
+#include "app/firstpaint.h"
 #include "app/selftest.h"
 #include "mainwin/cardfilemaker.h"
 #include "mainwin/cardswindow.h"
@@ -65,6 +66,7 @@ void TCardsApp::initMainWindow()
     const bool made = offerToMake_ && !exists(startFile_.cardsPath()) && offerToMake(startFile_.cardsPath());
     mainWindow_ = std::make_unique<TCardsWindow>(startFile_, nullptr, "MAINWIN_DLG");
     mainWindow_->cardFileIsNew = made;
+    mainWindow_->countAfterShowing = true;
 }
 
 int TCardsApp::run()
@@ -72,7 +74,9 @@ int TCardsApp::run()
     initApplication();
     initMainWindow();
     mainWindow_->showModeless();
+    countAfterFirstPaint(*mainWindow_);
     armSelfTest(*mainWindow_);
+    armQuitOnFirstShow(*mainWindow_);
     // A main window that ended in its set-up is not shown; there is nothing to wait for.
     status = mainWindow_->isVisible() ? QApplication::exec() : 0;
     // The run ends with the main window; help opened from it goes with it.

@@ -51,6 +51,7 @@ void TCardsWindow::ShowCard(BCursor& cursor)
 
 std::int32_t TCardsWindow::ShowTotal()
 {
+    totalPending = false;
     const std::int32_t n = letterCursor.getRecCount();
     if (!CheckError(letterCursor.status))
         return 0;

@@ -77,7 +77,11 @@ bool TCardsWindow::setUpCardFile()
     lastField = 1;
     letterMode = 1;
     hitPosition = 0;
-    if (ShowTotal() > 0)
+    totalPending = countAfterShowing && hasCards();
+    countAfterShowing = false;
+    if (totalPending)
+        showFirstCard();
+    else if (ShowTotal() > 0)
         showFirstCard();
     else if (!cardFileIsNew)
         wk::messageBox(this, "Table is empty", "Ringlore", wk::Buttons::ok, wk::Icon::exclamation);
@@ -127,6 +131,13 @@ void TCardsWindow::checkTelTable()
 {
     BCursor tel(&database, cardFile.telPath().c_str(), 0, 0);
     CheckError(tel.status);
+}
+
+// Whether the cards table has a card, without counting them. Any failure is left for the
+// count to meet and report.
+bool TCardsWindow::hasCards()
+{
+    return scanCursor.gotoBegin() == stOk && scanCursor.gotoNext() == stOk;
 }
 
 // The first card in index order, found by a browse-all search from the start.

@@ -73,6 +73,12 @@ public:
 
     // Set before the set-up runs for a card file just made: no "Table is empty" box.
     bool cardFileIsNew = false;
+    // Set before the first set-up runs: a card file that has cards shows the first one
+    // without counting them, and totalPending tells that Total Cards is still to be
+    // filled (the start-up calls ShowTotal once the window is on screen: counting a
+    // large file reads all of it).
+    bool countAfterShowing = false;
+    bool totalPending = false;
 
     // The cursor whose card is on display.
     BCursor& shownCursor() { return letterMode ? letterCursor : findCursor; }
@@ -127,6 +133,7 @@ protected:
 private:
     void bindResponses();
     void showFirstCard();
+    bool hasCards();
     void showImportedCards();
     void checkTelTable();
     BEngine* watchWaits(BEngine& store);

@@ -1,6 +1,7 @@
 // Set-up, the card on display and the error check of the main window.
 #include "tests/mainwin/windowfixture.h"
 
+#include "app/firstpaint.h"
 #include "errorcheck/storedialog.h"
 #include "store/engine/bstatus.h"
 
@@ -70,6 +71,44 @@ TEST_F(WindowTest, UnusableTelephoneTableIsReportedAtSetUpAndTheCardsStayOnView)
         EXPECT_TRUE(timerRunning()) << c.name;
         window.reset();
     }
+}
+
+// At start-up a large file's count would hold back the first card: the card is shown
+// first and the total is filled in once the window is on screen. An empty file is told
+// at once, as before; a file opened later is counted at once.
+TEST_F(WindowTest, AtStartUpTheFirstCardIsShownBeforeTheCardsAreCounted)
+{
+    tables.addCards({card(1, "Anna", "Smith"), card(2, "Bob", "Stone"), card(3, "Cy", "Young")});
+    TableDir empty;
+    struct Case {
+        std::string path;
+        const char* firstName;
+        bool pending;
+        const char* total;
+        std::size_t boxes;
+    };
+    for (const Case& c : {Case{tables.cardsPath, "Anna", true, "3", 0}, Case{empty.cardsPath, "", false, "0", 1}}) {
+        SCOPED_TRACE(c.path);
+        platform.clearRecords();
+        window = std::make_unique<TCardsWindow>(CardFile(c.path));
+        window->countAfterShowing = true;
+        window->showModeless();
+        EXPECT_EQ(text(TCardsWindow::idFirstName), c.firstName);
+        EXPECT_EQ(window->totalPending, c.pending);
+        if (c.pending) {
+            EXPECT_EQ(text(TCardsWindow::idTotalCards), "");
+        }
+        countAfterFirstPaint(*window);
+        QTRY_VERIFY(!window->totalPending);
+        EXPECT_EQ(text(TCardsWindow::idTotalCards), c.total);
+        EXPECT_EQ(platform.boxes.size(), c.boxes);
+        EXPECT_TRUE(window->storeReady());
+        EXPECT_TRUE(timerRunning());
+    }
+
+    ASSERT_TRUE(window->openCardFile(CardFile(tables.cardsPath), false));
+    EXPECT_FALSE(window->totalPending);
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "3");
 }
 
 TEST_F(WindowTest, EmptyTableWarnsOnceAndRunsTheTimer)
