@@ -1,0 +1,156 @@
+// Start-up to the first card shown: ringlore on sample tables, started as a real process
+// on the offscreen platform and quitting once its window is first painted, beside a bare
+// Qt process that does the same with one QDialog. Runs alternate between the programs;
+// each figure is the median of the runs, with the process's peak resident size.
+//   startup_bench [--runs N] [--tables DIR] [cards...]     default: 9 runs, 100000 1000000
+// DIR keeps the sample tables for later runs (default: a scratch folder, removed).
+#include "bench/sampletables.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    double ms = 0;      // from the start of the process to its end
+    double cpuMs = 0;   // its processor time, less swayed by the machine's other load
+    long peakKb = 0;
+};
+
+// The environment of every run: offscreen, quitting on first show, and a configuration,
+// data and runtime folder of the bench's own, so that no real recent-files list or
+// running copy is touched.
+std::vector<std::string> childEnvironment(const std::string& scratch)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        for (const char* name : {"QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=",
+                                 "RINGLORE_QUIT_ON_SHOW=", "RINGLORE_SELFTEST_MS="})
+            if (entry.rfind(name, 0) == 0)
+                goto skip;
+        env.push_back(entry);
+    skip:;
+    }
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("RINGLORE_QUIT_ON_SHOW=1");
+    env.push_back("XDG_CONFIG_HOME=" + scratch + "/config");
+    env.push_back("XDG_DATA_HOME=" + scratch + "/data");
+    env.push_back("XDG_RUNTIME_DIR=" + scratch + "/run");
+    return env;
+}
+
+Run runOnce(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(errno));
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        std::perror("wait4");
+        std::exit(1);
+    }
+    Run run;
+    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    run.peakKb = usage.ru_maxrss;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s ended with status %d\n", args[0], status);
+        std::exit(1);
+    }
+    return run;
+}
+
+Run median(std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+    Run m = runs[runs.size() / 2];
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.cpuMs < b.cpuMs; });
+    m.cpuMs = runs[runs.size() / 2].cpuMs;
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.peakKb < b.peakKb; });
+    m.peakKb = runs[runs.size() / 2].peakKb;
+    return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 9;
+    std::string tables;
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--tables" && i + 1 < argc)
+            tables = argv[++i];
+        else
+            sizes.push_back(std::atol(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+    const std::string scratch = scratchFolder("ringlore-startup");
+    const bool ownTables = tables.empty();
+    if (ownTables)
+        tables = scratch + "/tables";
+    for (const char* sub : {"/config", "/data", "/run"})
+        mkdir((scratch + sub).c_str(), 0700);
+    const auto env = childEnvironment(scratch);
+
+    std::vector<std::vector<std::string>> programs{{RINGLORE_BARE_DIALOG}};
+    for (long n : sizes)
+        programs.push_back({RINGLORE_PROGRAM, sampleCardsTable(tables, n)});
+    std::vector<std::vector<Run>> results(programs.size());
+    for (const auto& p : programs)
+        (void)runOnce(p, env);   // the files and libraries come into the page cache
+    for (int r = 0; r < runs; ++r)
+        for (std::size_t p = 0; p < programs.size(); ++p)
+            results[p].push_back(runOnce(programs[p], env));
+
+    const Run bare = median(results[0]);
+    std::printf("start-up to first shown, median of %d runs (offscreen, quitting on first paint)\n", runs);
+    std::printf("  %-26s %8.1f ms               cpu %6.1f ms              peak RSS %6.1f MB\n", "bare Qt dialog",
+                bare.ms, bare.cpuMs, bare.peakKb / 1024.0);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Run ours = median(results[i + 1]);
+        std::printf("  %-26s %8.1f ms  ratio %5.2f  cpu %6.1f ms  ratio %5.2f  peak RSS %6.1f MB\n",
+                    ("ringlore, " + std::to_string(sizes[i]) + " cards").c_str(), ours.ms, ours.ms / bare.ms,
+                    ours.cpuMs, ours.cpuMs / bare.cpuMs, ours.peakKb / 1024.0);
+    }
+    fs::remove_all(scratch);
+    return 0;
+}
