@@ -97,7 +97,7 @@ const char* cardsFieldLabel(unsigned fieldNo)
 
 Retcode createTableFile(const std::string& path, Table table, bool withCardIndex)
 {
-    if (store_detail::isServerPath(path))
+    if (store_detail::isPgTablePath(path))
         return createServerTable(path, table, withCardIndex);
     if (path.empty() || path.find('\0') != std::string::npos || path.size() > 4000)
         return stBadPath;
@@ -170,7 +170,7 @@ Retcode addCardIndex(const std::string& path, bool& added)
     if (openTel(path, 1) == stOk)
         return stOk;
     Retcode result = stOk;
-    if (store_detail::isServerPath(path)) {
+    if (store_detail::isPgTablePath(path)) {
         store_detail::PgTablePath where;
         std::string why;
         result = store_detail::parsePgTablePath(path, "tel", where, why);

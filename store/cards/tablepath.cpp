@@ -4,7 +4,7 @@
 
 std::string telTablePath(const std::string& cardsPath)
 {
-    if (store_detail::isServerPath(cardsPath))
+    if (store_detail::isPgTablePath(cardsPath))
         return store_detail::pgTelPath(cardsPath);
     const auto slash = cardsPath.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : cardsPath.substr(0, slash + 1);

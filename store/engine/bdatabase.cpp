@@ -38,7 +38,7 @@ Retcode BDatabase::openTable(const char* path, std::shared_ptr<store_detail::Sto
     table.reset();
     if (!session_)
         return stDatabaseNotOpen;
-    if (!path || !store_detail::isServerPath(path)) {
+    if (!path || !store_detail::isPgTablePath(path)) {
         std::shared_ptr<store_detail::SqliteTable> file;
         const Retcode r = session_->openTable(path, file);
         table = std::move(file);
