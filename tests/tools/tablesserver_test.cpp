@@ -170,3 +170,22 @@ TEST_F(ToolOnServer, RefusalsSayWhyAndNeverShowAPassword)
     EXPECT_EQ(tool("create " + shellArg(socket + "&user=toolclerk&table=fresh"), out), 1) << out;
     EXPECT_EQ(psqlValue("SELECT count(*) FROM pg_catalog.pg_class WHERE relname LIKE 'fresh%'"), "0");
 }
+
+TEST_F(ToolOnServer, AFileCardFileMovesToTheServerWithExportAndImport)
+{
+    TableDir dir(false);
+    const std::string before = dir.dir + "/before.vcf", after = dir.dir + "/after.vcf";
+    std::string out;
+    ASSERT_EQ(tool("create " + shellArg(dir.cardsPath), out), 0) << out;
+    ASSERT_EQ(tool("fill " + shellArg(dir.cardsPath) + " 1500 --seed 7", out), 0) << out;
+    ASSERT_EQ(tool("export " + shellArg(dir.cardsPath) + " --output " + shellArg(before), out), 0) << out;
+
+    ASSERT_EQ(tool("create " + shellArg(uri_), out), 0) << out;
+    ASSERT_EQ(tool("import " + shellArg(uri_) + " " + shellArg(before) + " --dry-run", out), 0) << out;
+    EXPECT_EQ(psqlValue("SELECT count(*) FROM cards"), "0");
+    ASSERT_EQ(tool("import " + shellArg(uri_) + " " + shellArg(before), out), 0) << out;
+    EXPECT_NE(out.find("Imported 1500 cards"), std::string::npos) << out;
+    ASSERT_EQ(tool("check " + shellArg(uri_), out), 0) << out;
+    ASSERT_EQ(tool("export " + shellArg(uri_) + " --output " + shellArg(after), out), 0) << out;
+    EXPECT_EQ(readFile(after), readFile(before));
+}
