@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,97 @@ double microsEach(int times, F&& f)
     for (int i = 0; i < times; ++i)
         f(i);
     return secondsSince(t) * 1e6 / times;
+}
+
+// Per-call times, in microseconds.
+struct CallTimes {
+    std::vector<double> us;
+
+    double mean() const
+    {
+        double sum = 0;
+        for (double u : us)
+            sum += u;
+        return us.empty() ? 0 : sum / static_cast<double>(us.size());
+    }
+    double median() const
+    {
+        std::vector<double> v = us;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    // Calls that waited for another process's lock.
+    long waits() const { return std::count_if(us.begin(), us.end(), [](double u) { return u > 1000; }); }
+};
+
+// Ours and the floor's, call by call in turn, so that both meet the same moments of
+// another process's writes.
+template <typename Ours, typename Floor>
+void inTurn(int times, CallTimes& ours, CallTimes& floor, Ours&& a, Floor&& b)
+{
+    ours.us.clear();
+    floor.us.clear();
+    for (int i = 0; i < times; ++i) {
+        auto t = Clock::now();
+        a(i);
+        ours.us.push_back(secondsSince(t) * 1e6);
+        t = Clock::now();
+        b(i);
+        floor.us.push_back(secondsSince(t) * 1e6);
+    }
+}
+
+// The floors of the cheap calls, on a connection of its own that waits for another
+// process's locks as SQLite's own busy timeout does: the single-row query with every
+// column read, and the file's own change count.
+class CardFloor {
+public:
+    explicit CardFloor(const std::string& path)
+    {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_prepare_v2(db_, "SELECT * FROM CARDS WHERE CardNo = ?1", -1, &row_, nullptr);
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version_, nullptr);
+    }
+    ~CardFloor()
+    {
+        sqlite3_finalize(row_);
+        sqlite3_finalize(version_);
+        sqlite3_close(db_);
+    }
+    CardFloor(const CardFloor&) = delete;
+    CardFloor& operator=(const CardFloor&) = delete;
+
+    bool find(std::int32_t card)
+    {
+        sqlite3_bind_int(row_, 1, card);
+        const bool found = sqlite3_step(row_) == SQLITE_ROW;
+        if (found)
+            for (int c = 0; c < sqlite3_column_count(row_); ++c)
+                sqlite3_column_text(row_, c);
+        sqlite3_reset(row_);
+        return found;
+    }
+    std::int64_t version()
+    {
+        const std::int64_t v = sqlite3_step(version_) == SQLITE_ROW ? sqlite3_column_int64(version_, 0) : -1;
+        sqlite3_reset(version_);
+        return v;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* row_ = nullptr;
+    sqlite3_stmt* version_ = nullptr;
+};
+
+void printBeside(const char* what, const CallTimes& ours, const CallTimes& floor, const char* goal, bool waits)
+{
+    std::printf("  %-26s %8.2f us (median %7.2f)  sql %8.2f us (median %7.2f)  %5.2fx  (goal %s)", what, ours.mean(),
+                ours.median(), floor.mean(), floor.median(), floor.mean() > 0 ? ours.mean() / floor.mean() : 0.0, goal);
+    if (waits)
+        std::printf("  waits > 1 ms: %ld / %ld", ours.waits(), floor.waits());
+    std::printf("\n");
 }
 
 // Reads every field of the entries of each card in cards through a TEL cursor on index 1;
@@ -213,7 +305,10 @@ int runSize(const std::string& dir, long cards)
     std::printf("  walk backward:            %8.1f ms  %6.3f us/card  %.2fx sql (goal <= 1.5x)\n", backSec * 1e3,
                 backSec * 1e6 / cards, backSec / sqlSec);
 
-    std::printf("  hasChanged, no change:    %8.2f us (target < 10)\n", microsEach(20000, [&](int) { cur.hasChanged(); }));
+    CardFloor floor(cardsPath);
+    CallTimes ours, sql;
+    inTurn(20000, ours, sql, [&](int) { (void)cur.hasChanged(); }, [&](int) { floor.version(); });
+    printBeside("hasChanged, no change:", ours, sql, "< 10 us", false);
     cur.getRecCount();
     std::printf("  getRecCount, no change:   %8.3f us (target < 10)\n", microsEach(20000, [&](int) { cur.getRecCount(); }));
     std::mt19937 rng(7);
@@ -223,11 +318,15 @@ int runSize(const std::string& dir, long cards)
     for (auto& k : keys)
         k = pick(rng);
     int misses = 0;
-    const double search = microsEach(20000, [&](int i) {
+    auto search = [&](int i) {
         misses += key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]) != stOk ||
                   cur.searchIndex(&key, searchFirst, 1) != stOk;
-    });
-    std::printf("  searchIndex, random key:  %8.2f us (target < 20)%s\n", search, misses ? "  (MISSES)" : "");
+    };
+    auto floorSearch = [&](int i) { misses += !floor.find(keys[static_cast<std::size_t>(i)]); };
+    inTurn(20000, ours, sql, search, floorSearch);
+    printBeside("searchIndex, random key:", ours, sql, "< 20 us", false);
+    if (misses)
+        std::printf("  (MISSES)\n");
     misses = 0;
     const double stepRead = microsEach(20000, [&](int i) {
         misses += key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]) != stOk ||
@@ -264,18 +363,15 @@ int runSize(const std::string& dir, long cards)
         const pid_t writer = startWriter(telWriter ? telPath : cardsPath, telWriter, cards, pauseUs);
         usleep(200000);
         (void)cur.refresh();
+        std::printf("  another process writing %s every %5d us:\n", telWriter ? "TEL.DB" : "CARDS.DB", pauseUs);
         int changes = 0;
-        const double tick = microsEach(2000, [&](int) { changes += cur.hasChanged(); });
-        int searchMisses = 0;
-        const double searchLoaded = microsEach(2000, [&](int i) {
-            searchMisses += key.putField(schema::cfCardNo, keys[static_cast<std::size_t>(i)]) != stOk ||
-                            cur.searchIndex(&key, searchFirst, 1) != stOk;
-        });
+        inTurn(2000, ours, sql, [&](int) { changes += cur.hasChanged(); }, [&](int) { floor.version(); });
+        printBeside("  hasChanged:", ours, sql, "< 10 us", true);
+        misses = 0;
+        inTurn(2000, ours, sql, search, floorSearch);
         stopWriter(writer);
-        std::printf("  another process writing %s every %5d us: hasChanged %6.2f us (goal < 10), searchIndex %7.2f us "
-                    "(goal < 20)%s\n",
-                    telWriter ? "TEL.DB  " : "CARDS.DB", pauseUs, tick, searchLoaded, searchMisses ? "  (MISSES)" : "");
-        std::printf("    (%d of the 2000 ticks saw another user's change)\n", changes);
+        printBeside("  searchIndex:", ours, sql, "< 20 us", true);
+        std::printf("    (%d of the 2000 ticks saw another user's change)%s\n", changes, misses ? "  (MISSES)" : "");
     }
     struct rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
