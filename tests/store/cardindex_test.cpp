@@ -217,4 +217,27 @@ TEST(CardIndexOnFiles, WalksOverKeysOfTheWrongTypeInBothOrders)
     }
 }
 
+// An index whose entries are not in the order its definition names (a damaged file) is
+// reported as damaged; the cursor does not walk it in the wrong order.
+TEST(CardIndex, AnIndexOutOfItsOwnOrderIsADamagedFile)
+{
+    TableDir t;
+    t.addTels(sampleTels(60, 3));
+    ASSERT_EQ(sqlite3Tool(t.telPath, "DROP INDEX TEL_ByCard;"
+                                     "CREATE INDEX TEL_ByCard ON TEL (CardNo DESC, EntryNo);"
+                                     "PRAGMA writable_schema = ON;"
+                                     "UPDATE sqlite_schema SET sql = 'CREATE INDEX TEL_ByCard ON TEL (CardNo, EntryNo)'"
+                                     " WHERE name = 'TEL_ByCard';"),
+              0);
+    StoreSession s;
+    BCursor c(&s.db, t.telPath.c_str(), 1, 0);
+    ASSERT_EQ(c.status, stOk);
+    for (bool forward : {true, false}) {
+        forward ? (void)c.gotoBegin() : (void)c.gotoEnd();
+        EXPECT_EQ(forward ? c.gotoNext() : c.gotoPrev(), stCorruptFile) << forward;
+    }
+    BCursor byKey(&s.db, t.telPath.c_str(), 0, 0);
+    EXPECT_EQ(walk(byKey, true).substr(0, 11), "1/1 2/1 3/1");
+}
+
 }  // namespace

@@ -635,11 +635,13 @@ void SqliteTable::takeRow(sqlite3_context* context, int count, sqlite3_value** v
         }
         // The scan follows an index, so keys come strictly in the page's direction;
         // anything else is a damaged index, and the page would lie about its range.
-        const std::size_t n = table->keyCount();
-        if (!page.keys.empty() && (compareKeys(key, page.keys.back(), n) > 0) != take.forward) {
-            take.disordered = true;
-            sqlite3_result_error(context, "rows out of order", -1);
-            return;
+        if (!page.keys.empty()) {
+            const int c = compareKeys(key, page.keys.back(), table->keyCount());
+            if (take.forward ? c <= 0 : c >= 0) {
+                take.disordered = true;
+                sqlite3_result_error(context, "rows out of order", -1);
+                return;
+            }
         }
         page.keys.push_back(key);
     } catch (const std::bad_alloc&) {
