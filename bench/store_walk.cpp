@@ -357,8 +357,9 @@ int runSize(const std::string& dir, long cards)
     }
 
     // While another process writes: TEL.DB (the cards cursor's tick sees no change), then
-    // CARDS.DB itself, 50 commits a second, then as fast as it can with 1 ms pauses
-    // (readers then wait for the writer's locks: the floor of rollback-journal mode).
+    // CARDS.DB itself, pausing 20 ms between commits, then 1 ms. A commit holds the file's
+    // lock through its fsync, and a read that meets it waits it out, ours and the floor's
+    // alike (rollback-journal mode): the means are the lock's, the medians the calls' own.
     for (auto [telWriter, pauseUs] : {std::pair{true, 1000}, {false, 20000}, {false, 1000}}) {
         const pid_t writer = startWriter(telWriter ? telPath : cardsPath, telWriter, cards, pauseUs);
         usleep(200000);
