@@ -15,7 +15,7 @@ namespace {
 
 // Rows go in and come out in key order, so a few pages at the edge of each tree are all
 // that is ever read again; a cache that grew with the tables only cost memory.
-constexpr const char* cacheSizeKiB = "-16384";
+constexpr const char* cacheSizeKiB = "-8192";
 
 std::string directoryOf(const std::string& path)
 {

@@ -131,4 +131,50 @@ TEST(HostileInput, AFileLargerThanTheBoundIsNotRead)
     EXPECT_EQ(input.bytes(), manyCards(10000));
 }
 
+// Read in pieces, a file is looked at after each piece: cut short, grown or rewritten
+// in between, the reading ends and says so, and nothing after the change is handed over.
+TEST(HostileInput, AFileChangedBetweenPiecesEndsTheReading)
+{
+    TableDir dir;
+    const std::string file = dir.dir + "/pieces.vcf";
+    const std::string text = manyCards(20000);
+    struct Case {
+        const char* name;
+        void (*change)(int fd, std::size_t size);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut short", [](int fd, std::size_t size) { ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size / 2)), 0); },
+         "changed while it was read"},
+        {"grown", [](int fd, std::size_t size) { ASSERT_EQ(pwrite(fd, "x", 1, static_cast<off_t>(size)), 1); },
+         "changed while it was read"},
+        {"rewritten in place",
+         [](int fd, std::size_t) {
+             ASSERT_EQ(pwrite(fd, "Z", 1, 0), 1);
+             const timespec times[2] = {{1, 0}, {1, 0}};
+             ASSERT_EQ(futimens(fd, times), 0);
+         },
+         "changed while it was read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
+        InputFile input;
+        std::string error;
+        ASSERT_EQ(input.start(file, error), InputFile::Outcome::read) << error;
+        ASSERT_FALSE(input.whole());
+        std::string piece(1 << 16, '\0');
+        ASSERT_EQ(input.readAt(0, piece.data(), piece.size()), piece.size());
+        EXPECT_EQ(input.failure(error), InputFile::Outcome::read);
+        const int fd = open(file.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        c.change(fd, text.size());
+        close(fd);
+        EXPECT_EQ(input.readAt(static_cast<long long>(piece.size()), piece.data(), piece.size()), 0u);
+        EXPECT_EQ(input.failure(error), InputFile::Outcome::changed);
+        EXPECT_NE(error.find(file + ": the file " + c.says), std::string::npos) << error;
+        EXPECT_FALSE(input.stillAsRead(error));
+    }
+}
+
 }  // namespace
