@@ -173,6 +173,8 @@ void runManyLines(const fs::path& root)
 
 int main(int argc, char** argv)
 {
+    // Each size's figures as soon as they are there: the whole run takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::strtol(argv[i], nullptr, 10));
