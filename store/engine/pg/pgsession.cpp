@@ -23,9 +23,9 @@ Retcode PgSession::open() { return connect(); }
 
 // A write that meets a row another user's open transaction wrote waits for it no
 // longer than a write to a table file waits for another user's.
-Retcode PgSession::connect()
+Retcode PgSession::connect(int timeoutSeconds)
 {
-    if (Retcode rc = conn_.open(conninfo_); rc != stOk)
+    if (Retcode rc = conn_.open(conninfo_, timeoutSeconds); rc != stOk)
         return rc;
     return conn_.exec("SET lock_timeout = " + std::to_string(std::max(1, currentBusyTimeoutMs())));
 }
@@ -100,7 +100,14 @@ Retcode PgSession::openTable(const std::shared_ptr<PgSession>& self, const std::
     return stOk;
 }
 
-Retcode PgSession::ready(bool writing)
+namespace {
+
+constexpr auto pollReconnectPause = std::chrono::seconds(10);
+constexpr int pollConnectSeconds = 2;
+
+}  // namespace
+
+Retcode PgSession::ready(bool writing, bool polling)
 {
     if (transactionLost_ && writing)
         return stTransactionLost;
@@ -111,9 +118,15 @@ Retcode PgSession::ready(bool writing)
         if (writing)
             return stTransactionLost;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (polling && lastFailure_ != stOk && now - failedAt_ < pollReconnectPause)
+        return lastFailure_;
     // Opened anew: the statements prepare again on their next run, the record locks
     // went with the old session, and every channel reads as changed.
-    return connect();
+    const Retcode rc = connect(polling ? pollConnectSeconds : 5);
+    lastFailure_ = rc;
+    failedAt_ = now;
+    return rc;
 }
 
 Retcode PgSession::after(Retcode r)

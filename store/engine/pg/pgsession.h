@@ -6,6 +6,7 @@
 #include "store/engine/bstatus.h"
 #include "store/engine/pg/pgconnection.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@ public:
     // Before each call that reaches the server. A connection lost earlier is opened
     // anew (statements prepare again, record locks are gone, every table reads as
     // changed); inside a transaction the loss took the transaction with it, and a
-    // write is refused with stTransactionLost until it is ended.
-    [[nodiscard]] Retcode ready(bool writing);
+    // write is refused with stTransactionLost until it is ended. A poll (the window's
+    // tick) tries it briefly, and not again for a while after a failed try, so that an
+    // unreachable server does not stall every tick for the connect timeout.
+    [[nodiscard]] Retcode ready(bool writing, bool polling = false);
     // After each call: notes a lost connection, and with it a lost transaction.
     Retcode after(Retcode r);
 
@@ -50,13 +53,16 @@ public:
 private:
     void transactionGone();
     // Opens the connection, now or anew, with the store's wait for other users.
-    Retcode connect();
+    Retcode connect(int timeoutSeconds = 5);
 
     std::string conninfo_;
     PgConnection conn_;
     std::map<std::string, std::weak_ptr<PgTable>> tables_;   // by name
     bool inTransaction_ = false;
     bool transactionLost_ = false;
+    // The last failed reconnect, which a poll does not repeat for a while.
+    Retcode lastFailure_ = stOk;
+    std::chrono::steady_clock::time_point failedAt_;
     PgStatement tableLock_{"SELECT pg_catalog.pg_advisory_xact_lock($1::int4, 0)"};
 };
 

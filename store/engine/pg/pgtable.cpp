@@ -328,12 +328,12 @@ void PgTable::bindValues(PgParams& p, const Values& values) const
 
 // The server tells of other sessions' commits on the table's channel; reading what has
 // arrived on the socket costs no round trip, so a poll is as cheap as a plain call.
-Retcode PgTable::dataVersion(std::int64_t& version, bool)
+Retcode PgTable::dataVersion(std::int64_t& version, bool poll)
 {
     version = version_;
     if (!attached())
         return stCursorNotOpen;
-    if (Retcode rc = session_->ready(false); rc != stOk)
+    if (Retcode rc = session_->ready(false, poll); rc != stOk)
         return rc;
     bool changed = false;
     if (Retcode rc = session_->after(session_->connection().hasChanged(name_, changed)); rc != stOk)
