@@ -71,43 +71,27 @@ void TCardsWindow::CmImport()
 
 void TCardsWindow::importCardFiles(const std::vector<std::string>& files)
 {
+    const std::vector<exchange::ReadOptions> options;
     std::ostringstream report;
     ImportSummary summary;
     std::string error;
-    // The import writes through a session of its own; the window's cursors stay still
-    // until it is over and then see the new cards at once.
+    // The import writes through a session of its own, in one transaction; the window's
+    // cursors stay still until it is over and then see the new cards at once.
     stopRefreshTimer();
     Retcode rc = stOk;
     {
         const auto progress = wk::beginProgress(this, "Import Cards", "Importing the cards...");
-        rc = importFiles(cardFile.cardsPath(), files, false, report, summary, error,
-                         [&](std::int64_t done, std::int64_t total) { return progress->step(done, total); });
+        rc = importFilesWhole(cardFile.cardsPath(), files, options, report, summary, error,
+                              [&](std::int64_t done, std::int64_t total) { return progress->step(done, total); });
     }
     startRefreshTimer();
-    if (summary.cancelled && summary.written == 0) {
+    if (summary.cancelled) {
         wk::messageBox(this, "The import was cancelled; no card was imported.", "Import Cards", wk::Buttons::ok,
                        wk::Icon::exclamation);
         return;
     }
-    if (summary.cancelled) {
-        // The batches written before the cancel stay: say which cards they hold.
-        std::ostringstream wentIn;
-        reportWhatWentIn(files, summary, wentIn);
-        wk::messageBox(this, "The import was cancelled after " + counted(summary.written, "card", "cards")
-                                 + " had gone in.\n" + wentIn.str(),
-                       "Import Cards", wk::Buttons::ok, wk::Icon::exclamation);
-        showImportedCards();
-        return;
-    }
-    if (rc != stOk && summary.written == 0) {
-        showImportReport(this, "Nothing was imported: " + error, report.str());
-        return;
-    }
     if (rc != stOk) {
-        std::ostringstream wentIn;
-        reportWhatWentIn(files, summary, wentIn);
-        showImportReport(this, "The import stopped part way: " + error + "\n" + wentIn.str(), report.str());
-        showImportedCards();
+        showImportReport(this, "Nothing was imported: " + error, report.str());
         return;
     }
     showImportReport(this, importSummaryLine(summary, false, {}), report.str());

@@ -2,7 +2,6 @@
 
 #include "exchange/cardmapping.h"
 #include "exchange/csvreader.h"
-#include "exchange/textcodec.h"
 #include "exchange/vcardreader.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/recordlocks.h"
@@ -58,11 +57,16 @@ void addCardNo(std::vector<std::pair<std::int32_t, std::int32_t>>& ranges, std::
 
 class CardWriter {
 public:
-    CardWriter(const std::string& cardsPath, bool dryRun, ImportReport& report, ImportSummary& summary)
-        : cardsPath_(cardsPath), dryRun_(dryRun), report_(report), summary_(summary),
+    // whole: every batch in one transaction, committed by finish (see importFilesWhole).
+    CardWriter(const std::string& cardsPath, bool dryRun, bool whole, ImportReport& report, ImportSummary& summary)
+        : cardsPath_(cardsPath), dryRun_(dryRun), whole_(whole), report_(report), summary_(summary),
           loader_(bulkLoaderFor(cardsPath))
     {
     }
+    // Gone part way (an exception): the loader takes back what was not committed.
+    ~CardWriter() { dropUncommitted(); }
+    CardWriter(const CardWriter&) = delete;
+    CardWriter& operator=(const CardWriter&) = delete;
 
     Retcode begin(std::string& error)
     {
@@ -97,12 +101,33 @@ public:
     // Writes what is left; false as for add.
     bool finish()
     {
-        if (!dryRun_)
-            return flush();
+        if (!dryRun_) {
+            if (!flush())
+                return false;
+            if (!whole_ || !loaderOpen_)
+                return true;
+            if (const Retcode rc = loader_->commitBatch(); rc != stOk)
+                return failLoader(rc);
+            uncommitted_ = false;
+            for (const auto& [place, cardNo] : numberedLater_)
+                report_.numbered(place, cardNo);
+            numberedLater_.clear();
+            return true;
+        }
         // Told last, so that the report says all the rest too.
         if (lastCardHeld_)
             return fail(stRecordLocked, fileError(cardsPath_, stRecordLocked, "another user holds the last card"));
         return true;
+    }
+
+    // A cancel: the cards not yet committed are dropped.
+    void abandon()
+    {
+        loader_->rollback();
+        loaderOpen_ = false;
+        dropUncommitted();
+        batch_.clear();
+        batchRows_ = 0;
     }
 
     Retcode failure() const { return failure_; }
@@ -210,21 +235,27 @@ private:
     {
         if (batch_.empty())
             return true;
-        if (written_ > 0)
+        if (written_ > 0 && !whole_)
             std::this_thread::sleep_until(lastCommit_ + gapBetweenBatches);
+        // In one transaction only the first batch draws: the write lock held since then
+        // keeps every other writer out, and the cursor's session could wait on it.
         std::int32_t drawn = 0;
-        Retcode failed = stOk;
-        const StatusCheck check = [&](int code) {
-            if (code != stOk && failed == stOk)
-                failed = static_cast<Retcode>(code);
-            return code == stOk;
-        };
-        if (!cardsteps::allocateCardNo(*cursor_, check, drawn))
-            return fail(failed, fileError(cardsPath_, failed,
-                                          failed == stRecordLocked ? "another user holds the last card" : ""));
+        if (!whole_ || !loaderOpen_) {
+            Retcode failed = stOk;
+            const StatusCheck check = [&](int code) {
+                if (code != stOk && failed == stOk)
+                    failed = static_cast<Retcode>(code);
+                return code == stOk;
+            };
+            if (!cardsteps::allocateCardNo(*cursor_, check, drawn))
+                return fail(failed, fileError(cardsPath_, failed,
+                                              failed == stRecordLocked ? "another user holds the last card" : ""));
+        }
 
         const auto started = std::chrono::steady_clock::now();
-        const Retcode begun = loaderOpen_ ? loader_->beginBatch() : loader_->begin(cardsPath_, telPathFor(cardsPath_));
+        const Retcode begun = !loaderOpen_ ? loader_->begin(cardsPath_, telPathFor(cardsPath_))
+                              : whole_     ? Retcode{stOk}
+                                           : loader_->beginBatch();
         if (begun != stOk)
             return failLoader(begun);
         loaderOpen_ = true;
@@ -282,10 +313,11 @@ private:
         Retcode rc = loader_->addCards(cards);
         if (rc == stOk)
             rc = loader_->addTels(tels);
-        if (rc == stOk)
+        if (rc == stOk && !whole_)
             rc = loader_->commitBatch();
         if (rc != stOk)
             return failLoader(rc);
+        uncommitted_ = whole_;
         lastCommit_ = std::chrono::steady_clock::now();
         adaptBatchLimit(lastCommit_ - started);
 
@@ -294,11 +326,17 @@ private:
                 continue;
             ImportedFile& file = summary_.perFile[batch_[i].file];
             addCardNo(file.cardNos, numbers[i]);
-            report_.numbered(batch_[i].place, numbers[i]);
+            // In one transaction a card's number is told once it is committed.
+            if (whole_)
+                numberedLater_.emplace_back(batch_[i].place, numbers[i]);
+            else
+                report_.numbered(batch_[i].place, numbers[i]);
             ++written_;
             ++summary_.imported;
             summary_.entries += static_cast<long>(batch_[i].card.entries.size());
             summary_.movedToNotes += batch_[i].card.movedToNotes;
+            entriesWritten_ += static_cast<long>(batch_[i].card.entries.size());
+            movedWritten_ += batch_[i].card.movedToNotes;
         }
         // Every card read so far is now decided: written, or reported as not imported.
         for (std::size_t f = 0; f < summary_.perFile.size(); ++f) {
@@ -311,7 +349,8 @@ private:
         refusedInBatch_ = 0;
         batch_.clear();
         batchRows_ = 0;
-        report_.writeOut();
+        if (!whole_)
+            report_.writeOut();
         return true;
     }
 
@@ -333,6 +372,29 @@ private:
         batchLimit_ = std::clamp(static_cast<long>(limit), leastBatchRows, mostBatchRows);
     }
 
+    // In one transaction, the batches written so far were never committed: a rollback
+    // takes their cards back, and the summary says so.
+    void dropUncommitted()
+    {
+        if (!uncommitted_)
+            return;
+        uncommitted_ = false;
+        numberedLater_.clear();
+        summary_.notImported += written_;
+        summary_.imported -= written_;
+        summary_.entries -= entriesWritten_;
+        summary_.movedToNotes -= movedWritten_;
+        written_ = 0;
+        entriesWritten_ = 0;
+        movedWritten_ = 0;
+        summary_.written = 0;
+        for (ImportedFile& file : summary_.perFile) {
+            file.cardNos.clear();
+            file.through = 0;
+            file.reportedThrough = 0;
+        }
+    }
+
     bool failLoader(Retcode status) { return fail(status, fileError(loader_->failedPath(), status, loader_->detail())); }
 
     // The batch is taken back (or was never begun); its cards are not imported.
@@ -340,6 +402,7 @@ private:
     {
         loader_->rollback();
         loaderOpen_ = false;
+        dropUncommitted();
         failure_ = status;
         error_ = std::move(why);
         summary_.notImported += static_cast<long>(batch_.size()) - refusedInBatch_;
@@ -351,6 +414,7 @@ private:
 
     std::string cardsPath_;
     bool dryRun_;
+    bool whole_;
     ImportReport& report_;
     ImportSummary& summary_;
     StoreSession session_;
@@ -362,6 +426,10 @@ private:
     long batchLimit_ = firstBatchRows;
     long refusedInBatch_ = 0;
     long written_ = 0;
+    long entriesWritten_ = 0;
+    long movedWritten_ = 0;
+    std::vector<std::pair<std::size_t, std::int32_t>> numberedLater_;   // report places and their card numbers
+    bool uncommitted_ = false;   // one transaction: batches written, not yet committed
     std::chrono::steady_clock::time_point lastCommit_;
     Retcode failure_ = stOk;
     std::string error_;
@@ -514,11 +582,25 @@ bool streams(const FileScan& scan, const exchange::ReadOptions& options)
     return scan.utf8 && (given.empty() || exchange::chooseEncoding({}, given).iconvName.empty());
 }
 
+// How a run reads and writes: the options of every file, or of each file, and whether
+// every card goes in in one transaction.
+struct RunOptions {
+    const exchange::ReadOptions* all = nullptr;
+    const std::vector<exchange::ReadOptions>* perFile = nullptr;   // a file past its end: none
+    bool whole = false;
+
+    const exchange::ReadOptions& forFile(std::size_t index) const
+    {
+        static const exchange::ReadOptions none;
+        return all ? *all : index < perFile->size() ? (*perFile)[index] : none;
+    }
+};
+
 Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
                   ImportReport& report, ImportSummary& summary, std::string& error, std::string& reading,
-                  const TransferProgress& progress, const exchange::ReadOptions& options)
+                  const TransferProgress& progress, const RunOptions& run)
 {
-    CardWriter writer(cardsPath, dryRun, report, summary);
+    CardWriter writer(cardsPath, dryRun, run.whole, report, summary);
     if (const Retcode rc = writer.begin(error); rc != stOk)
         return rc;
     const auto failed = [&] {
@@ -529,6 +611,7 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
     ImportProgress position(progress, files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
         const std::string& file = files[index];
+        const exchange::ReadOptions& options = run.forFile(index);
         reading = file;
         InputFile input;
         std::string readError;
@@ -582,8 +665,11 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         summary.perFile.back().readToEnd = !position.stopped();
         if (position.stopped()) {
             // The cards held back for the next batch are dropped; the batches written
-            // stay, and summary.written and perFile say which cards they hold.
+            // stay (in one transaction: are taken back too), and summary.written and
+            // perFile say which cards they hold.
             summary.cancelled = true;
+            if (run.whole)
+                writer.abandon();
             return stOk;
         }
         if (input.failure(error) != InputFile::Outcome::read || !input.stillAsRead(error))
@@ -597,11 +683,9 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
     return stOk;
 }
 
-}  // namespace
-
-Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
-                    std::ostream& report, ImportSummary& summary, std::string& error,
-                    const TransferProgress& progress, const exchange::ReadOptions& options)
+Retcode importRun(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
+                  std::ostream& report, ImportSummary& summary, std::string& error,
+                  const TransferProgress& progress, const RunOptions& run)
 {
     summary = ImportSummary{};
     error.clear();
@@ -610,7 +694,7 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
     Retcode rc = stOk;
     // The writer is gone, and its transaction taken back, before either handler runs.
     try {
-        rc = importAll(cardsPath, files, dryRun, details, summary, error, reading, progress, options);
+        rc = importAll(cardsPath, files, dryRun, details, summary, error, reading, progress, run);
     } catch (const std::bad_alloc&) {
         error = (reading.empty() ? std::string() : reading + ": ") + "not enough memory to import the cards";
         rc = stOutOfMemory;
@@ -620,6 +704,22 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
     }
     details.writeOut();
     return rc;
+}
+
+}  // namespace
+
+Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>& files, bool dryRun,
+                    std::ostream& report, ImportSummary& summary, std::string& error,
+                    const TransferProgress& progress, const exchange::ReadOptions& options)
+{
+    return importRun(cardsPath, files, dryRun, report, summary, error, progress, RunOptions{&options, nullptr, false});
+}
+
+Retcode importFilesWhole(const std::string& cardsPath, const std::vector<std::string>& files,
+                         const std::vector<exchange::ReadOptions>& options, std::ostream& report,
+                         ImportSummary& summary, std::string& error, const TransferProgress& progress)
+{
+    return importRun(cardsPath, files, false, report, summary, error, progress, RunOptions{nullptr, &options, true});
 }
 
 namespace {

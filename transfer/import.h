@@ -56,6 +56,16 @@ Retcode importFiles(const std::string& cardsPath, const std::vector<std::string>
                     std::ostream& report, ImportSummary& summary, std::string& error,
                     const TransferProgress& progress = {}, const exchange::ReadOptions& options = {});
 
+// The window's import, as importFiles but with every card of every file in one
+// transaction: a cancel or a failure at any point leaves the tables as they were, and
+// other users see all of the cards or none. Their writes wait meanwhile, each up to the
+// busy timeout. options[i] are file i's (a CSV column map chosen for that file); a file
+// past their end has none. After a cancel or a failure summary.written is 0.
+[[nodiscard]]
+Retcode importFilesWhole(const std::string& cardsPath, const std::vector<std::string>& files,
+                         const std::vector<exchange::ReadOptions>& options, std::ostream& report,
+                         ImportSummary& summary, std::string& error, const TransferProgress& progress = {});
+
 // For an import that stopped after writing some cards: one line per file saying which of
 // its cards went in, under which card numbers, and which did not.
 void reportWhatWentIn(const std::vector<std::string>& files, const ImportSummary& summary, std::ostream& out);

@@ -22,7 +22,10 @@ void ScriptedPlatform::answerNextFileDialog(const std::string& path)
 
 void ScriptedPlatform::answerNextFileDialog(std::vector<std::string> paths) { fileAnswers_.push_back(std::move(paths)); }
 
-void ScriptedPlatform::cancelNextProgressAt(long n) { progressCancels_.push_back(n); }
+void ScriptedPlatform::cancelNextProgressAt(long n, std::function<void()> before)
+{
+    progressCancels_.push_back({n, std::move(before)});
+}
 
 void ScriptedPlatform::answerNextPrint(const std::string& pdfPath) { printAnswers_.push_back(pdfPath); }
 
@@ -92,8 +95,8 @@ namespace {
 // Writes what it is told into the platform's record, which outlives it.
 class ScriptedProgress : public Progress {
 public:
-    ScriptedProgress(std::vector<ScriptedPlatform::ProgressRun>& runs, long cancelAt)
-        : runs_(runs), slot_(runs.size() - 1), cancelAt_(cancelAt)
+    ScriptedProgress(std::vector<ScriptedPlatform::ProgressRun>& runs, long cancelAt, std::function<void()> before)
+        : runs_(runs), slot_(runs.size() - 1), cancelAt_(cancelAt), before_(std::move(before))
     {
     }
 
@@ -103,8 +106,11 @@ public:
         ++run.steps;
         run.done = done;
         run.total = total;
-        if (cancelAt_ > 0 && run.steps >= cancelAt_)
+        if (cancelAt_ > 0 && run.steps >= cancelAt_ && !run.cancelled) {
+            if (before_)
+                before_();
             run.cancelled = true;
+        }
         return !run.cancelled;
     }
 
@@ -112,6 +118,7 @@ private:
     std::vector<ScriptedPlatform::ProgressRun>& runs_;
     std::size_t slot_;
     long cancelAt_;
+    std::function<void()> before_;
 };
 
 }  // namespace
@@ -150,13 +157,13 @@ std::vector<std::string> ScriptedPlatform::fileDialog(bool save, const std::stri
 std::unique_ptr<Progress> ScriptedPlatform::beginProgress(QWidget*, const std::string& caption,
                                                           const std::string& text)
 {
-    long cancelAt = 0;
+    ProgressCancel cancel;
     if (!progressCancels_.empty()) {
-        cancelAt = progressCancels_.front();
+        cancel = std::move(progressCancels_.front());
         progressCancels_.pop_front();
     }
     progressRuns.push_back(ProgressRun{caption, text});
-    return std::make_unique<ScriptedProgress>(progressRuns, cancelAt);
+    return std::make_unique<ScriptedProgress>(progressRuns, cancel.at, std::move(cancel.before));
 }
 
 bool ScriptedPlatform::print(QWidget*, const std::string& caption, const PrintJob& job)

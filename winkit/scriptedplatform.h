@@ -53,8 +53,9 @@ public:
     void answerNextFileDialog(const std::string& path);
     void answerNextFileDialog(std::vector<std::string> paths);
     // The next progress run (queued) is cancelled at its step number n (from 1), as if
-    // the user pressed Cancel; without one, a run goes to its end.
-    void cancelNextProgressAt(long n);
+    // the user pressed Cancel, after before has run (a look at the work half done);
+    // without one, a run goes to its end.
+    void cancelNextProgressAt(long n, std::function<void()> before = {});
     // The next print dialog (queued) prints to a PDF file at this path; "" is a cancel.
     // Without one, the print dialog is cancelled.
     void answerNextPrint(const std::string& pdfPath);
@@ -102,7 +103,11 @@ private:
                                         const std::string& filter);
 
     std::deque<std::vector<std::string>> fileAnswers_;
-    std::deque<long> progressCancels_;
+    struct ProgressCancel {
+        long at = 0;
+        std::function<void()> before;
+    };
+    std::deque<ProgressCancel> progressCancels_;
     std::deque<std::string> printAnswers_;
     std::deque<int> answers_;
     std::deque<ModalScript> scripts_;

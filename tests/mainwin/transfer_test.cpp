@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
@@ -142,27 +143,38 @@ TEST_F(TransferTest, ImportCancelledWritesNothing)
     EXPECT_EQ(text(TCardsWindow::idTotalCards), "10051");
 }
 
-// Cancelled after some batches: those stay, the box says which cards they hold, and the
-// window shows them.
-TEST_F(TransferTest, ImportCancelledLateKeepsTheBatchesWritten)
+// Cancelled late, after several batches' worth of cards went into the tables: the
+// files are as they were, byte for byte, and another program never saw any of them.
+TEST_F(TransferTest, ImportCancelledLateWritesNothing)
 {
     tables.addCards({cardRow(1, "Anna", "Smith")});
+    tables.addTels({telRow(1, 1, "555-0101", "v", "", true)});
     openWindow();
+    const std::string cardsBefore = fileBytes(tables.cardsPath), telBefore = fileBytes(tables.telPath);
     const std::string file = tables.dir + "/many.vcf";
     writeFile(file, vcards(1, 10050));
     platform.answerNextFileDialog(file);
-    platform.cancelNextProgressAt(10040);
+    std::string seenMeanwhile;
+    int toolStatus = -1;
+    bool written = false;
+    platform.cancelNextProgressAt(10040, [&] {
+        written = QFile::exists(QString::fromStdString(tables.cardsPath + "-journal"));
+        toolStatus = sqlite3Tool(tables.cardsPath, "SELECT count(*) FROM CARDS;", &seenMeanwhile);
+    });
     platform.clearRecords();
     menu(TCardsWindow::cmFileImport);
+    ASSERT_EQ(platform.progressRuns.size(), 1u);
+    EXPECT_TRUE(platform.progressRuns[0].cancelled);
+    EXPECT_TRUE(written);   // batches had gone into the file, uncommitted
+    EXPECT_EQ(toolStatus, 0) << seenMeanwhile;
+    EXPECT_EQ(seenMeanwhile, "1\n");
     ASSERT_EQ(platform.boxes.size(), 1u);
-    const std::string& text = platform.boxes[0].text;
-    EXPECT_EQ(text.rfind("The import was cancelled after ", 0), 0u) << text;
-    EXPECT_NE(text.find(file + ": cards 1-"), std::string::npos) << text;
-    const long written = static_cast<long>(tables.cards().size()) - 1;
-    EXPECT_GT(written, 0);
-    EXPECT_LT(written, 10050);
-    EXPECT_NE(text.find("after " + std::to_string(written) + " cards had gone in"), std::string::npos) << text;
-    EXPECT_EQ(this->text(TCardsWindow::idTotalCards), std::to_string(written + 1));
+    EXPECT_EQ(platform.boxes[0].text, "The import was cancelled; no card was imported.");
+    EXPECT_TRUE(platform.modalRuns.empty());   // no report
+    EXPECT_TRUE(fileBytes(tables.cardsPath) == cardsBefore);
+    EXPECT_TRUE(fileBytes(tables.telPath) == telBefore);
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "1");
+    EXPECT_TRUE(timerRunning());
 }
 
 TEST_F(TransferTest, TheReportTellsWhatWasCutAndPassedOverAndCanBeSaved)
