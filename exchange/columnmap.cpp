@@ -34,29 +34,41 @@ constexpr CsvColumn entry(char kind, std::string_view description)
     return c;
 }
 
-constexpr std::array<std::pair<std::string_view, CsvColumn>, 21> names = {{
-    {"first", text(firstName)},
-    {"middle", role(CsvRole::middleName)},
-    {"surname", text(surname)},
-    {"name", role(CsvRole::fullName)},
-    {"company", text(company)},
-    {"title", text(title)},
-    {"address", role(CsvRole::street)},
-    {"city", role(CsvRole::city)},
-    {"province", role(CsvRole::region)},
-    {"postal", role(CsvRole::postalCode)},
-    {"country", role(CsvRole::country)},
-    {"notes", text(notes)},
-    {"tel", entry('v', "")},
-    {"home", entry('v', "Home")},
-    {"work", entry('v', "Work")},
-    {"mobile", entry('v', "Mobile")},
-    {"fax", entry('f', "")},
-    {"email", entry('e', "")},
-    {"other", entry('o', "")},
-    {"workfax", entry('f', "Work")},
-    {"workemail", entry('e', "Work")},
+struct Name {
+    std::string_view word, label;
+    CsvColumn meaning;
+};
+
+constexpr std::array<Name, 21> names = {{
+    {"first", "First Name", text(firstName)},
+    {"middle", "Middle Name", role(CsvRole::middleName)},
+    {"surname", "Surname", text(surname)},
+    {"name", "Whole Name", role(CsvRole::fullName)},
+    {"company", "Company", text(company)},
+    {"title", "Title", text(title)},
+    {"address", "Street", role(CsvRole::street)},
+    {"city", "City", role(CsvRole::city)},
+    {"province", "Province", role(CsvRole::region)},
+    {"postal", "Postal Code", role(CsvRole::postalCode)},
+    {"country", "Country", role(CsvRole::country)},
+    {"notes", "Notes", text(notes)},
+    {"tel", "Telephone", entry('v', "")},
+    {"home", "Home Telephone", entry('v', "Home")},
+    {"work", "Work Telephone", entry('v', "Work")},
+    {"mobile", "Mobile", entry('v', "Mobile")},
+    {"fax", "Fax", entry('f', "")},
+    {"email", "E-Mail", entry('e', "")},
+    {"other", "Other Entry", entry('o', "")},
+    {"workfax", "Work Fax", entry('f', "Work")},
+    {"workemail", "Work E-Mail", entry('e', "Work")},
 }};
+
+constexpr auto nameList = [] {
+    std::array<ColumnName, names.size()> list{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list[i] = {names[i].word, names[i].label};
+    return list;
+}();
 
 std::string_view trimmed(std::string_view s)
 {
@@ -67,6 +79,8 @@ std::string_view trimmed(std::string_view s)
 }
 
 }  // namespace
+
+std::span<const ColumnName> columnNames() { return nameList; }
 
 const char* const columnMapHelp =
     "  first, middle, surname  the parts of the name; name: the whole name, split into\n"
@@ -93,9 +107,9 @@ bool parseColumnMap(std::string_view text, ColumnMap& map, std::string& error)
             map.columns.emplace_back();
         } else {
             std::optional<CsvColumn> found;
-            for (const auto& [word, meaning] : names)
-                if (word == name)
-                    found = meaning;
+            for (const Name& known : names)
+                if (known.word == name)
+                    found = known.meaning;
             if (!found) {
                 error = "column " + std::to_string(column) + ": \"" + name + "\" is not a field a column can give";
                 return false;

@@ -6,6 +6,7 @@
 #include "exchange/csvheaders.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ struct ColumnMap {
 // one for a column passed over; columns past the last name are passed over. False with
 // error set for a name not known or a map that names no column.
 bool parseColumnMap(std::string_view text, ColumnMap& map, std::string& error);
+
+// The names a map may use, in the order of columnMapHelp, each with the field it gives
+// as a person would pick it from a list.
+struct ColumnName {
+    std::string_view word, label;
+};
+std::span<const ColumnName> columnNames();
 
 // The names a map may use and what each stands for, one line each, for help texts.
 extern const char* const columnMapHelp;

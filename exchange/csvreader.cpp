@@ -392,13 +392,37 @@ std::string tooLargeMessage(std::string_view what, std::string_view fields)
            + " or is longer than " + limits::mebibytes(limits::lineBytes);
 }
 
+// Sets the delimiter of records by their head row, or by a "sep=" line, passed over.
+void startRecords(CsvRecords& records)
+{
+    const std::optional<char> declared = declaredDelimiter(records.head());
+    records.setDelimiter(declared.value_or(chooseCsvDelimiter(records.head())));
+    if (declared)
+        records.skipLine();
+}
+
+// Reads the first record that is not blank: the header row, or a first card.
+CsvRecords::Next firstRecord(CsvRecords& records, CsvRecord& record)
+{
+    CsvRecords::Next next;
+    while ((next = records.next(record)) == CsvRecords::Next::record && record.blank()) {
+    }
+    return next;
+}
+
+// Takes the warnings of a reading nobody is told about.
+class QuietSink : public ReadSink {
+public:
+    void warning(std::string) override {}
+    void problem(ReadProblem) override {}
+    void contact(Contact) override {}
+};
+
 // The cards of records, each handed to sink as it is read.
 void readRecords(CsvRecords& records, ReadSink& sink, const ReadOptions& options)
 {
     CsvRecord record;
-    CsvRecords::Next next;
-    while ((next = records.next(record)) == CsvRecords::Next::record && record.blank()) {
-    }
+    CsvRecords::Next next = firstRecord(records, record);
     if (next == CsvRecords::Next::end) {
         sink.problem({record.line, "the file holds no header row"});
         return;
@@ -451,21 +475,15 @@ void readRecords(CsvRecords& records, ReadSink& sink, const ReadOptions& options
 void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options)
 {
     const std::string text = fileText(fileBytes, options.encoding, sink);
-
-    const std::optional<char> declared = declaredDelimiter(text);
-    CsvRecords records(text, declared.value_or(chooseCsvDelimiter(text)));
-    if (declared)
-        records.skipLine();
+    CsvRecords records(text, ',');
+    startRecords(records);
     readRecords(records, sink, options);
 }
 
 void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options)
 {
     CsvRecords records(source, facts.hasLf);
-    const std::optional<char> declared = declaredDelimiter(records.head());
-    records.setDelimiter(declared.value_or(chooseCsvDelimiter(records.head())));
-    if (declared)
-        records.skipLine();
+    startRecords(records);
     readRecords(records, sink, options);
 }
 
@@ -475,6 +493,34 @@ ReadResult readCsv(std::string_view fileBytes, const ReadOptions& options)
     ResultSink sink(result);
     readCsv(fileBytes, sink, options);
     return result;
+}
+
+}  // namespace exchange
+
+namespace exchange {
+
+CsvPreview previewCsv(std::string_view fileBytes, std::size_t rows, const std::string& encoding)
+{
+    CsvPreview preview;
+    QuietSink quiet;
+    const std::string text = fileText(fileBytes, encoding, quiet);
+    CsvRecords records(text, ',');
+    startRecords(records);
+    CsvRecord record;
+    CsvRecords::Next next = firstRecord(records, record);
+    if (next == CsvRecords::Next::record)
+        preview.headerKnown = layoutOf(record).anyKnown;
+    for (; preview.rows.size() < rows && next != CsvRecords::Next::end; next = records.next(record)) {
+        if (next != CsvRecords::Next::record && next != CsvRecords::Next::unclosedQuote)
+            continue;   // too large to show
+        if (record.blank())
+            continue;
+        preview.rows.emplace_back(record.fields.begin(), record.fields.begin() + static_cast<long>(record.size));
+        preview.columns = std::max(preview.columns, record.size);
+        if (next == CsvRecords::Next::unclosedQuote)
+            break;
+    }
+    return preview;
 }
 
 }  // namespace exchange

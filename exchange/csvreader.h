@@ -2,7 +2,10 @@
 // Google Contacts, Thunderbird and other address books, by the names of their columns.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/contact.h"
 #include "exchange/readoptions.h"
@@ -21,5 +24,14 @@ void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& opti
 // The same for a file of UTF-8 text handed over in pieces by source, held only a record
 // or two at a time.
 void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options = {});
+
+// The first rows of a CSV file as the reader splits them, for a user who says which
+// column is which.
+struct CsvPreview {
+    bool headerKnown = false;                     // the first row names a column the reader knows
+    std::vector<std::vector<std::string>> rows;   // the first rows that are not blank, header included
+    std::size_t columns = 0;                      // the most fields of any of them
+};
+CsvPreview previewCsv(std::string_view fileBytes, std::size_t rows, const std::string& encoding = {});
 
 }  // namespace exchange

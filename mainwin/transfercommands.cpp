@@ -2,6 +2,7 @@
 // from the File menu with a progress bar and Cancel.
 #include "mainwin/cardswindow.h"
 
+#include "mainwin/columnstep.h"
 #include "mainwin/importreport.h"
 #include "transfer/export.h"
 #include "transfer/import.h"
@@ -71,7 +72,10 @@ void TCardsWindow::CmImport()
 
 void TCardsWindow::importCardFiles(const std::vector<std::string>& files)
 {
-    const std::vector<exchange::ReadOptions> options;
+    // A CSV file whose columns the reader does not know is mapped by the user first.
+    std::vector<exchange::ReadOptions> options;
+    if (!chooseCsvColumns(this, files, options))
+        return;
     std::ostringstream report;
     ImportSummary summary;
     std::string error;

@@ -3,8 +3,10 @@
 #include "tests/mainwin/windowfixture.h"
 
 #include "winkit/dialog.h"
+#include "winkit/listbox.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -283,6 +285,123 @@ TEST_F(TransferTest, DroppedCardFilesAreImportedOthersRefused)
     EXPECT_EQ(summary, "Imported 2 cards with 2 telephone entries: 2 values moved to Notes.");   // FN "Person"
     EXPECT_EQ(tables.cardsText(), "1 Person Surname7 | 2 Person Surname8");
     EXPECT_EQ(text(TCardsWindow::idSurname), "Surname7");
+}
+
+// The column step: a CSV file whose columns Ringlore does not know. The user sees its
+// first rows, picks what the guess did not give (numbers and addresses are guessed), and
+// the cards go in as picked.
+class ColumnStepTest : public TransferTest {
+protected:
+    // Picks field (an index of the field list, 0 passed over) for column, as a click on
+    // the column's line and a choice from the list would.
+    static void pick(wk::Dialog& d, int column, const char* label)
+    {
+        auto* columns = d.listBox(103);
+        QTest::mouseClick(columns->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          columns->visualItemRect(columns->item(column)).center());
+        ASSERT_EQ(d.selectedIndex(103), column);
+        auto* fields = d.controlAs<QComboBox>(104);
+        const int index = fields->findText(QString::fromUtf8(label));
+        ASSERT_GE(index, 0) << label;
+        fields->setCurrentIndex(index);
+    }
+    void dropFile(const std::string& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+    }
+    std::vector<std::string> rows, columns;
+};
+
+TEST_F(ColumnStepTest, AHeaderlessCsvGoesInAsTheColumnsWerePicked)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith")});
+    openWindow();
+    const std::string file = tables.dir + "/phone.csv";
+    writeFile(file, "Bob,Young,555-0102,bob@example.org,x\r\nCarla,Diaz,+34 91 555 0103,,y\r\n");
+    platform.answerNextFileDialog(file);
+    platform.scriptNextModal([this](wk::Dialog& d) {
+        EXPECT_EQ(d.resourceName(), "COLUMNS_DLG");
+        for (int i = 0; i < d.listBox(102)->count(); ++i)
+            rows.push_back(d.listBox(102)->itemText(i));
+        pick(d, 0, "First Name");
+        pick(d, 1, "Surname");
+        for (int i = 0; i < d.listBox(103)->count(); ++i)
+            columns.push_back(d.listBox(103)->itemText(i));
+        QTest::mouseClick(d.controlAs<QAbstractButton>(1), Qt::LeftButton);
+    });
+    expectReport();
+    menu(TCardsWindow::cmFileImport);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Bob | Young | 555-0102 | bob@example.org | x",
+                                              "Carla | Diaz | +34 91 555 0103 |  | y"}));
+    EXPECT_EQ(columns, (std::vector<std::string>{"Column 1: First Name  (Bob / Carla)",
+                                                 "Column 2: Surname  (Young / Diaz)",
+                                                 "Column 3: Telephone  (555-0102 / +34 91 555 0103)",
+                                                 "Column 4: E-Mail  (bob@example.org)",
+                                                 "Column 5: (passed over)  (x / y)"}));
+    EXPECT_EQ(summary, "Imported 2 cards with 3 telephone entries.");
+    EXPECT_EQ(tables.cardsText(), "1 Anna Smith | 2 Bob Young | 3 Carla Diaz");
+    EXPECT_EQ(tables.telsText(), "1/2 555-0102 v  Y | 1/3 +34 91 555 0103 v  Y | 2/2 bob@example.org e  N");
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "3");
+}
+
+// A header of names Ringlore does not know is shown as the first row, and passed over
+// once the columns are picked; a map that gives no field keeps the dialog open.
+TEST_F(ColumnStepTest, UnknownHeaderNamesArePassedOverAndAMapNeedsAField)
+{
+    openWindow();   // "Table is empty"
+    const std::string file = tables.dir + "/export.csv";
+    writeFile(file, "Vorname;Nachname;Telefon\nEva;Berg;030 1234567\n");
+    platform.answerNextFileDialog(file);
+    platform.clearRecords();
+    platform.scriptNextModal([this](wk::Dialog& d) {
+        rows.push_back(d.listBox(102)->itemText(0));
+        pick(d, 2, "(passed over)");   // the guessed number too: nothing is picked
+        QTest::mouseClick(d.controlAs<QAbstractButton>(1), Qt::LeftButton);
+        EXPECT_FALSE(d.hasEnded());
+        pick(d, 0, "First Name");
+        pick(d, 1, "Surname");
+        pick(d, 2, "Mobile");
+        QTest::mouseClick(d.controlAs<QAbstractButton>(1), Qt::LeftButton);
+    });
+    expectReport();
+    menu(TCardsWindow::cmFileImport);
+    EXPECT_EQ(rows, std::vector<std::string>{"Vorname | Nachname | Telefon"});
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "Choose the field of at least one column.");
+    EXPECT_EQ(platform.boxes[0].ownerResource, "COLUMNS_DLG");
+    EXPECT_EQ(summary, "Imported 1 card with 1 telephone entry.");
+    EXPECT_EQ(tables.cardsText(), "1 Eva Berg");
+    EXPECT_EQ(tables.telsText(), "1/1 030 1234567 v Mobile Y");
+}
+
+// Cancel in the column step, of a dropped file: nothing is read in, nothing written.
+TEST_F(ColumnStepTest, CancelInTheColumnStepWritesNothing)
+{
+    tables.addCards({cardRow(1, "Anna", "Smith")});
+    openWindow();
+    const std::string csv = tables.dir + "/phone.csv", vcf = tables.dir + "/phone.vcf";
+    writeFile(csv, "Bob,Young,555-0102\n");
+    platform.scriptNextModal([](wk::Dialog& d) { d.closeWith(wk::idCancel); });
+    platform.clearRecords();
+    dropFile(csv);
+    QTRY_COMPARE(platform.modalRuns.size(), 1u);   // the import runs once the drop is over
+    EXPECT_EQ(platform.modalRuns[0], "COLUMNS_DLG");
+    EXPECT_TRUE(platform.progressRuns.empty());
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(tables.cardsText(), "1 Anna Smith");
+    EXPECT_EQ(tables.telsText(), "");
+    // A CSV with a header Ringlore knows, and a vCard, need no step.
+    writeFile(csv, "First Name,Last Name\nBob,Young\n");
+    writeFile(vcf, vcards(1, 1));
+    platform.clearRecords();
+    importThroughMenu({csv, vcf});
+    EXPECT_EQ(platform.modalRuns, std::vector<std::string>{"IMPORTREPORT_DLG"});
+    EXPECT_EQ(tables.cardsText(), "1 Anna Smith | 2 Bob Young | 3 Person Surname1");
 }
 
 }  // namespace
