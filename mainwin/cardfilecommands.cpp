@@ -147,6 +147,14 @@ void TCardsWindow::clearCard()
         text->setText("");
 }
 
+bool TCardsWindow::hasCardFile(const char* caption)
+{
+    if (storeReady_)
+        return true;
+    wk::messageBox(this, statusText(stNoCardFile), caption, wk::Buttons::ok, wk::Icon::exclamation);
+    return false;
+}
+
 // The menu's slots for the recent files, filled from the list; empty slots are hidden.
 void TCardsWindow::showRecentFiles()
 {

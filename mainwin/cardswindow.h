@@ -144,6 +144,9 @@ private:
     void closeStore();
     void reopenStore(const CardFile& file);
     void showRecentFiles();
+    // For the File menu's commands on the open card file: true when there is one, else
+    // says so in one box (caption: the command's).
+    bool hasCardFile(const char* caption);
 
     bool storeReady_ = false;
 

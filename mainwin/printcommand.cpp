@@ -30,6 +30,8 @@ constexpr OrderChoice orders[] = {
 // The refresh timer keeps running: the list is read once, apart from the window's cursors.
 void TCardsWindow::CmPrintCardList()
 {
+    if (!hasCardFile("Print Card List"))
+        return;
     wk::Dialog choice(this, "PRINTLIST_DLG");
     choice.setChecked(idBySurname, true);
     if (choice.execute() != wk::idOk)

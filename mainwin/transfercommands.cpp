@@ -65,6 +65,8 @@ constexpr FormatChoice formats[] = {
 
 void TCardsWindow::CmImport()
 {
+    if (!hasCardFile("Import Cards"))
+        return;
     const std::vector<std::string> files = wk::openFileNames(this, "Import Cards", "", cardFileFilter);
     if (!files.empty())
         importCardFiles(files);
@@ -72,6 +74,8 @@ void TCardsWindow::CmImport()
 
 void TCardsWindow::importCardFiles(const std::vector<std::string>& files)
 {
+    if (!hasCardFile("Import Cards"))
+        return;
     // A CSV file whose columns the reader does not know is mapped by the user first.
     std::vector<exchange::ReadOptions> options;
     if (!chooseCsvColumns(this, files, options))
@@ -129,6 +133,8 @@ void TCardsWindow::showImportedCards()
 
 void TCardsWindow::CmExport()
 {
+    if (!hasCardFile("Export Cards"))
+        return;
     wk::Dialog choice(this, "EXPORT_DLG");
     choice.setChecked(idVCard4, true);
     if (choice.execute() != wk::idOk)

@@ -57,6 +57,7 @@ constexpr StatusText statusTexts[] = {
     {stTransactionOpen, "A transaction is open already; a table cannot be opened inside one"},
     {stNoTransaction, "No transaction is open"},
     {stTransactionLost, "A failure ended the transaction; nothing of it was written"},
+    {stNoCardFile, "No card file is open; open one or make a new one from the File menu"},
 };
 
 }  // namespace

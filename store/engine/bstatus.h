@@ -52,6 +52,7 @@ enum StoreStatus : Retcode {
     stTransactionOpen = 1028,     // a transaction is open already, or a table is opened inside one
     stNoTransaction = 1029,       // commit or rollback with no transaction open
     stTransactionLost = 1030,     // a failure ended the transaction: nothing of it was written
+    stNoCardFile = 1031,          // a command needs the tables, and none are open
 };
 
 // The text of a status: its own text, "Internal error no: N" for 200..250,

@@ -4,6 +4,7 @@
 #include "mainwin/recentfiles.h"
 #include "store/engine/bstatus.h"
 #include "tests/support/peer.h"
+#include "winkit/dialog.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -166,6 +167,54 @@ TEST_F(CardFileTest, ARecentFileThatIsGoneIsDroppedWithAMessage)
     EXPECT_EQ(shownRecent(), (std::vector<std::string>{"&1 " + tables.cardsPath}));
     EXPECT_EQ(window->cardFile.cardsPath(), tables.cardsPath);
     EXPECT_TRUE(window->storeReady());
+}
+
+// After a failed set-up, the File menu's commands on a card file say that none is open,
+// once each, and ask nothing; once a card file is opened they work on it.
+TEST_F(CardFileTest, ImportExportAndPrintNeedACardFileAndWorkOnTheOneOpened)
+{
+    const std::string vcf = other.dir + "/one.vcf";
+    std::FILE* f = std::fopen(vcf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dale;Dora;;;\r\nTEL:555-1\r\nEND:VCARD\r\n", f);
+    std::fclose(f);
+    openWindow(tables.dir + "/NOWHERE.DB");
+    ASSERT_FALSE(window->storeReady());
+    const struct {
+        int command;
+        const char* caption;
+    } commands[] = {{TCardsWindow::cmFileImport, "Import Cards"},
+                    {TCardsWindow::cmFileExport, "Export Cards"},
+                    {TCardsWindow::cmFilePrintList, "Print Card List"}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.caption);
+        platform.clearRecords();
+        choose(c.command);
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(platform.boxes[0].text, "No card file is open; open one or make a new one from the File menu");
+        EXPECT_EQ(platform.boxes[0].caption, c.caption);
+        EXPECT_TRUE(platform.fileDialogs.empty());
+        EXPECT_TRUE(platform.modalRuns.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(tables.dir + "/NOWHERE.DB"));
+
+    platform.answerNextFileDialog(other.cardsPath);
+    choose(TCardsWindow::cmFileOpen);
+    ASSERT_TRUE(window->storeReady());
+    platform.clearRecords();
+    platform.answerNextFileDialog(std::vector<std::string>{vcf});
+    platform.scriptNextModal([](wk::Dialog& d) { d.closeWith(wk::idOk); });   // the report
+    choose(TCardsWindow::cmFileImport);
+    EXPECT_EQ(platform.modalRuns, std::vector<std::string>{"IMPORTREPORT_DLG"});
+    EXPECT_EQ(other.cardsText(), "1 Bob Stone | 2 Cleo Moss | 3 Dora Dale");
+    EXPECT_EQ(tables.cardsText(), "1 Anna Smith");
+    EXPECT_EQ(text(TCardsWindow::idTotalCards), "3");
+    const std::string pdf = other.dir + "/list.pdf";
+    platform.scriptNextModal([](wk::Dialog& d) { d.closeWith(wk::idOk); });   // by surname
+    platform.answerNextPrint(pdf);
+    choose(TCardsWindow::cmFilePrintList);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(platform.boxes.size(), 0u);
 }
 
 }  // namespace
