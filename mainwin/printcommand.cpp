@@ -10,7 +10,9 @@
 
 namespace {
 
-enum : int { idBySurname = 101, idByFirstName = 102, idByCompany = 103, idByCardNo = 104 };
+// The dialog's choices; named apart from the main window's own choosers (idBySurname,
+// ...), which would hide them inside its members.
+enum : int { listBySurname = 101, listByFirstName = 102, listByCompany = 103, listByCardNo = 104 };
 
 struct OrderChoice {
     int control;
@@ -19,10 +21,10 @@ struct OrderChoice {
 };
 
 constexpr OrderChoice orders[] = {
-    {idBySurname, CardListOrder::surname, "by surname"},
-    {idByFirstName, CardListOrder::firstName, "by first name"},
-    {idByCompany, CardListOrder::company, "by company"},
-    {idByCardNo, CardListOrder::cardNo, "by card number"},
+    {listBySurname, CardListOrder::surname, "by surname"},
+    {listByFirstName, CardListOrder::firstName, "by first name"},
+    {listByCompany, CardListOrder::company, "by company"},
+    {listByCardNo, CardListOrder::cardNo, "by card number"},
 };
 
 }  // namespace
@@ -33,7 +35,7 @@ void TCardsWindow::CmPrintCardList()
     if (!hasCardFile("Print Card List"))
         return;
     wk::Dialog choice(this, "PRINTLIST_DLG");
-    choice.setChecked(idBySurname, true);
+    choice.setChecked(listBySurname, true);
     if (choice.execute() != wk::idOk)
         return;
     const OrderChoice* chosen = &orders[0];

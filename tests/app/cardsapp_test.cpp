@@ -2,10 +2,13 @@
 #include "app/usercardfile.h"
 
 #include "mainwin/cardswindow.h"
+#include "tests/support/pdftext.h"
 #include "tests/support/tablefixture.h"
+#include "winkit/dialog.h"
 #include "winkit/helpviewer.h"
 #include "winkit/scriptedplatform.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -165,6 +169,81 @@ TEST_F(DesktopStart, AFolderThatCannotBeMadeIsReportedAndLeavesNothing)
     EXPECT_NE(platform.boxes[1].text.find(home.dir + "/data"), std::string::npos) << platform.boxes[1].text;
     EXPECT_FALSE(seen.ready);
     EXPECT_EQ(std::filesystem::file_size(home.dir + "/data"), 0u);
+}
+
+// The first day of a newcomer, from the desktop in a fresh home: the offer taken gives an
+// empty card file with no box; the phone's .vcf comes in from the File menu with a
+// progress bar and a report; the list prints to PDF; another card file opens.
+TEST_F(DesktopStart, ANewcomerGetsFromTheFirstStartToAPrintedListAndAnotherCardFile)
+{
+    setenv("XDG_CONFIG_HOME", (home.dir + "/config").c_str(), 1);
+    const std::string phone = home.dir + "/phone.vcf", pdf = home.dir + "/list.pdf";
+    {
+        std::FILE* f = std::fopen(phone.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;Cleo;;;\r\nTEL;TYPE=CELL:555-0103\r\n"
+                   "ADR;TYPE=HOME:;;2 Low Road;Bergen;;5003;Norway\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Stone;Bob;;;\r\nEMAIL:bob@example.org\r\nEND:VCARD\r\n",
+                   f);
+        std::fclose(f);
+    }
+    TableDir work;
+    work.addCards({cardRow(1, "Wendy", "Work"), cardRow(2, "Walt", "Work")});
+
+    TCardsApp app("Ringlore v1.0", CardFile(userCardsPath()), true);
+    std::string totalAtStart, reportSummary, totalAfterImport, shownAfterImport, totalOfWork;
+    std::size_t boxesAtStart = 0;
+    bool readyAtStart = false;
+    QTimer::singleShot(0, [&] {
+        TCardsWindow* w = app.mainWindow();
+        const auto menu = [w](int id) {
+            auto* action = w->findChild<QAction*>(QStringLiteral("cmd%1").arg(id));
+            ASSERT_NE(action, nullptr) << id;
+            ASSERT_TRUE(action->isEnabled()) << id;
+            action->trigger();
+        };
+        readyAtStart = w->storeReady();
+        totalAtStart = w->controlText(TCardsWindow::idTotalCards);
+        boxesAtStart = platform.boxes.size();
+
+        platform.answerNextFileDialog(std::vector<std::string>{phone});
+        platform.scriptNextModal([&](wk::Dialog& d) {
+            reportSummary = d.controlText(101);
+            d.closeWith(wk::idOk);
+        });
+        menu(TCardsWindow::cmFileImport);
+        totalAfterImport = w->controlText(TCardsWindow::idTotalCards);
+        shownAfterImport = w->controlText(TCardsWindow::idFirstName);
+
+        platform.scriptNextModal([](wk::Dialog& d) { d.closeWith(wk::idOk); });   // as offered: by surname
+        platform.answerNextPrint(pdf);
+        menu(TCardsWindow::cmFilePrintList);
+
+        platform.answerNextFileDialog(work.cardsPath);
+        menu(TCardsWindow::cmFileOpen);
+        totalOfWork = w->controlText(TCardsWindow::idTotalCards);
+        w->CmExit();
+    });
+    EXPECT_EQ(app.run(), 0);
+    unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_TRUE(readyAtStart);
+    EXPECT_EQ(totalAtStart, "0");
+    EXPECT_EQ(boxesAtStart, 1u);   // the offer, and nothing after it
+    ASSERT_EQ(platform.progressRuns.size(), 2u);   // the import's, the printing's
+    EXPECT_EQ(platform.progressRuns[0].caption, "Import Cards");
+    EXPECT_GT(platform.progressRuns[0].steps, 0);
+    EXPECT_EQ(reportSummary, "Imported 2 cards with 2 telephone entries.");
+    EXPECT_EQ(totalAfterImport, "2");
+    EXPECT_EQ(shownAfterImport, "Cleo");
+    const std::string text = pdfText(pdf);
+    for (const char* piece : {"Moss", "Cleo", "555-0103", "2 Low Road", "Bergen", "Stone", "Bob@example.org"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << " in\n" << text;
+    EXPECT_NE(text.find(", by surname"), std::string::npos) << text;
+    EXPECT_LT(text.find("Moss"), text.find("Stone"));
+    EXPECT_EQ(totalOfWork, "2");
+    EXPECT_EQ(platform.boxes.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(home.dir + "/config/ringlore/ringlore.conf"));
 }
 
 }  // namespace

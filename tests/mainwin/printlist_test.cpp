@@ -1,26 +1,16 @@
 // Print Card List...: the chosen order, through the print dialog, to a PDF file read back
 // with pdftotext.
 #include "tests/mainwin/windowfixture.h"
+#include "tests/support/pdftext.h"
 
 #include "winkit/dialog.h"
 
 #include <QAction>
 #include <QFile>
-#include <QProcess>
 
 #include <cstdio>
 
 namespace {
-
-// The text of a PDF file as pdftotext reads it; fails the test when the tool cannot run.
-std::string pdfText(const std::string& path)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(path), "-"});
-    EXPECT_TRUE(tool.waitForFinished(30000)) << "pdftotext (poppler-utils) could not run";
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    return tool.readAllStandardOutput().toStdString();
-}
 
 class PrintListTest : public WindowTest {
 protected:
