@@ -60,6 +60,37 @@ std::string guessedWord(const exchange::CsvPreview& preview, std::size_t column)
     return "";
 }
 
+// The beginning of a file, enough for its first rows: whole lines, so that no character
+// is cut and the encoding is told as for the whole file.
+bool readHead(const std::string& path, std::string& head)
+{
+    constexpr std::size_t headBytes = 64 * 1024;
+    InputFile input;
+    std::string error;
+    if (input.start(path, error) != InputFile::Outcome::read)
+        return false;
+    if (input.whole()) {
+        head = std::string(input.bytes().substr(0, headBytes));
+    } else {
+        head.resize(headBytes);
+        std::size_t got = 0;
+        while (got < headBytes) {
+            const std::size_t n = input.readAt(static_cast<long long>(got), head.data() + got, headBytes - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        head.resize(got);
+        if (input.failure(error) != InputFile::Outcome::read)
+            return false;
+    }
+    const long long total = input.whole() ? static_cast<long long>(input.bytes().size()) : input.size();
+    if (static_cast<long long>(head.size()) < total)
+        if (const std::size_t lastBreak = head.find_last_of('\n'); lastBreak != std::string::npos)
+            head.resize(lastBreak + 1);
+    return true;
+}
+
 class ColumnStep {
 public:
     ColumnStep(QWidget* owner, const std::string& file, const exchange::CsvPreview& preview)
@@ -184,16 +215,14 @@ bool chooseCsvColumns(QWidget* owner, const std::vector<std::string>& files,
 {
     options.assign(files.size(), exchange::ReadOptions{});
     for (std::size_t i = 0; i < files.size(); ++i) {
-        // A file that cannot be read here is left to the import, which reports it.
-        InputFile input;
-        std::string error;
-        if (input.open(files[i], error) != InputFile::Outcome::read)
-            continue;
+        std::string head;
+        if (!readHead(files[i], head))
+            continue;   // left to the import, which reports it
         FileScan scan;
-        scanBytes(input.bytes(), scan);
+        scanBytes(head, scan);
         if (scan.vcard)
             continue;
-        const exchange::CsvPreview preview = exchange::previewCsv(input.bytes(), shownRows);
+        const exchange::CsvPreview preview = exchange::previewCsv(head, shownRows);
         if (preview.headerKnown || preview.rows.empty())
             continue;
         std::optional<exchange::ColumnMap> map = ColumnStep(owner, files[i], preview).run();
