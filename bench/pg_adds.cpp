@@ -98,6 +98,14 @@ int main(int argc, char** argv)
     PgServer server;
     PgConnection conn;
     const std::string uri = pgbench::setUp(server, "bench_adds", conn);
+    // Key collisions roll their transaction back; the server counts those.
+    const auto rollbacks = [&conn] {
+        std::string n;
+        PgStatement st("SELECT xact_rollback FROM pg_stat_database WHERE datname = current_database()");
+        pgbench::query(conn, st, {}, [&](const std::string& s) { n = s; });
+        return std::atol(n.c_str());
+    };
+    const long rollbacksBefore = rollbacks();
     conn.close();   // no connection crosses the forks
 
     std::vector<std::pair<pid_t, int>> children;
@@ -146,7 +154,9 @@ int main(int argc, char** argv)
     const long expected = static_cast<long>(clients) * adds;
     std::printf("%d clients x %d adds at once on the server: %.2f s (%.0f adds/s)\n", clients, adds, seconds,
                 all.written / seconds);
-    std::printf("  written %d of %ld, tried again %d, given up %d\n", all.written, expected, all.retried, all.gaveUp);
+    std::printf("  written %d of %ld; transactions taken back on the server (collisions) %ld; adds tried again by "
+                "the caller %d, given up %d\n",
+                all.written, expected, rollbacks() - rollbacksBefore, all.retried, all.gaveUp);
     for (auto [code, n] : codes)
         std::printf("  failures with status %d (%s): %d\n", code, statusText(code).c_str(), n);
     std::printf("  cards and distinct numbers in the table: %s (want %ld %ld); cards without exactly one default: %s\n",

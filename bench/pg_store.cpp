@@ -9,8 +9,10 @@
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
+#include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablepath.h"
+#include "store/cards/telno.h"
 #include "winkit/listbox.h"
 #include "winkit/scriptedplatform.h"
 
@@ -129,7 +131,8 @@ int main(int argc, char** argv)
             for (int i = 0; i < trips; ++i)
                 pgbench::query(floor, ping, {}, [](const std::string&) {});
         }) / trips;
-        report("no-change tick (mean)", a, b, std::to_string(changed), "0");
+        std::printf("  %-36s %11.4f us  libpq %11.4f us  ratio %6.4f  (SELECT 1 round trip)%s\n", "no-change tick (mean)",
+                    a * 1000, b * 1000, a / b, changed ? "  CHANGES SEEN" : "");
     }
 
     // The telephone directory of one card: the dialog's fill against the entries' query.
@@ -148,6 +151,13 @@ int main(int argc, char** argv)
             theirs = std::to_string(n);
         });
         report("telephone directory dialog fill", a, b, listed, theirs);
+        std::string read;
+        const double c = bestMs(20, [&] {
+            TelEntries entries;
+            (void)cardsteps::readEntries(database, telPath, cardNo, entries, quietCheck);
+            read = std::to_string(entries.size());
+        });
+        report("  of which the entries' read", c, b, read, theirs);
     }
 
     // The find dialog's count: surname contains "er", and browse all.
