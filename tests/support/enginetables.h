@@ -19,7 +19,7 @@ inline void PrintTo(Engine e, std::ostream* os) { *os << engineName(e); }
 std::unique_ptr<CardTables> makeTables(Engine engine, bool create = true);
 
 // The engines that every case meant for both runs on.
-inline std::vector<Engine> testedEngines() { return {Engine::sqlite}; }
+inline std::vector<Engine> testedEngines() { return {Engine::sqlite, Engine::server}; }
 
 // Runs the value-parameterised suite once on each engine, named by the engine.
 #define INSTANTIATE_ON_ENGINES(suite)                                                                  \
