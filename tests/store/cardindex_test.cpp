@@ -219,7 +219,7 @@ TEST(CardIndexOnFiles, WalksOverKeysOfTheWrongTypeInBothOrders)
 
 // An index whose entries are not in the order its definition names (a damaged file) is
 // reported as damaged; the cursor does not walk it in the wrong order.
-TEST(CardIndex, AnIndexOutOfItsOwnOrderIsADamagedFile)
+TEST(CardIndexOnFiles, AnIndexOutOfItsOwnOrderIsADamagedFile)
 {
     TableDir t;
     t.addTels(sampleTels(60, 3));
