@@ -1,7 +1,8 @@
 #include "mainwin/cardlist.h"
 
-#include "store/bulk/bulkread.h"
 #include "store/engine/asciicase.h"
+#include "transfer/tablebulk.h"
+#include "transfer/tableread.h"
 
 #include <algorithm>
 #include <tuple>
@@ -43,23 +44,22 @@ Retcode readCardList(const CardFile& file, CardListOrder order, std::vector<List
 {
     cards.clear();
     error.clear();
-    bulkload::BulkReader reader;
+    // The bulk path of the card file's engine, so that a card file on a server lists too.
+    const auto reader = bulkReaderFor(file.cardsPath());
     const auto failed = [&](Retcode status) {
-        error = reader.failedPath() + ": " + statusText(status);
-        if (!reader.detail().empty())
-            error += " (" + reader.detail() + ")";
+        error = readError(*reader, status);
         cards.clear();
         return status;
     };
-    if (const Retcode rc = reader.begin(file.cardsPath(), file.telPath()); rc != stOk)
+    if (const Retcode rc = reader->begin(file.cardsPath(), file.telPath()); rc != stOk)
         return failed(rc);
-    if (const Retcode rc = reader.readCards([&](const bulkload::CardValues& values) {
+    if (const Retcode rc = reader->readCards([&](const bulkload::CardValues& values) {
             cards.push_back(listed(values));
             return true;
         });
         rc != stOk)
         return failed(rc);
-    reader.end();
+    reader->end();
     if (order == CardListOrder::cardNo)
         return stOk;   // the reader's own order
 
