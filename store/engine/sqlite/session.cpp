@@ -24,7 +24,6 @@ namespace store_detail {
 namespace {
 
 int busyTimeoutMs = 5000;
-long long mappedBytes = mappedBytesDefault;
 // A lock another process holds for a commit is gone in milliseconds: look often.
 constexpr auto busyStep = std::chrono::milliseconds(5);
 // Opening a file whose wait ran out this recently tries it once, without waiting.
@@ -34,7 +33,6 @@ constexpr auto openAfterGivingUp = std::chrono::seconds(2);
 
 void setBusyTimeoutMs(int ms) { busyTimeoutMs = ms; }
 int currentBusyTimeoutMs() { return busyTimeoutMs; }
-void setMappedBytes(long long bytes) { mappedBytes = bytes < 0 ? 0 : bytes; }
 
 Session::FileUse::FileUse(Session* session, const std::string& path, Kind kind)
     : session_(session), previousPath_(session ? session->usePath_ : nullptr),

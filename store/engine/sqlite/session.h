@@ -107,9 +107,7 @@ inline constexpr int busyNoticeMs = 400;
 // network mount). A mapped page is read without a system call, but each one touched
 // stays resident while mapped: the bound keeps the program's memory the same however
 // many cards the file holds. The part of the file past it is read into SQLite's page
-// cache, which has a bound of its own. The default is mappedBytesDefault; benchmarks
-// set others to compare.
-inline constexpr long long mappedBytesDefault = 16LL << 20;
-void setMappedBytes(long long bytes);
+// cache, which has a bound of its own.
+inline constexpr long long mappedBytes = 16LL << 20;
 
 }  // namespace store_detail
