@@ -153,8 +153,10 @@ TEST(Program, TheWindowClassIsTheOneTheDesktopEntryNames)
     TableDir tables;
     makeDemoTables(tables);
     TableDir runtime(false);
-    const std::string script = "QT_QPA_PLATFORM=xcb \"$0\" \"$1\" & p=$!; sleep 1; "
-                               "\"$2\" -name 'Ringlore v2.0' WM_CLASS; wait $p";
+    // The window may take a while to appear on a loaded machine: look for it until it does.
+    const std::string script = "QT_QPA_PLATFORM=xcb \"$0\" \"$1\" & p=$!; "
+                               "for i in $(seq 80); do \"$2\" -name 'Ringlore v2.0' WM_CLASS 2>/dev/null && break; "
+                               "sleep 0.25; done; wait $p";
     ChildProcess run({xvfb, "-a", "sh", "-c", script, RINGLORE_PROGRAM, tables.cardsPath, xprop},
                      {"RINGLORE_SELFTEST_MS=2500", "XDG_RUNTIME_DIR=" + runtime.dir,
                       "XDG_CONFIG_HOME=" + runtime.dir, noLeakCheck},
