@@ -4,6 +4,7 @@
 #include "app/selftest.h"
 #include "mainwin/cardfilemaker.h"
 #include "mainwin/cardswindow.h"
+#include "mainwin/recentfiles.h"
 #include "winkit/helpviewer.h"
 #include "winkit/pictures.h"
 #include "winkit/platform.h"
@@ -67,6 +68,7 @@ void TCardsApp::initMainWindow()
     mainWindow_ = std::make_unique<TCardsWindow>(startFile_, nullptr, "MAINWIN_DLG");
     mainWindow_->cardFileIsNew = made;
     mainWindow_->countAfterShowing = true;
+    mainWindow_->recentAfterShowing = true;
 }
 
 int TCardsApp::run()
@@ -75,6 +77,7 @@ int TCardsApp::run()
     initMainWindow();
     mainWindow_->showModeless();
     countAfterFirstPaint(*mainWindow_);
+    afterFirstPaint(*mainWindow_, [] { TRecentFiles::flush(); });
     armSelfTest(*mainWindow_);
     armQuitOnFirstShow(*mainWindow_);
     // A main window that ended in its set-up is not shown; there is nothing to wait for.

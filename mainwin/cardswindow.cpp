@@ -36,6 +36,7 @@ TCardsWindow::~TCardsWindow()
 {
     // No tick may reach a window that is going away.
     killTimer(timerId);
+    TRecentFiles::flush();
     closeStore();
     // The store objects now go in reverse order of declaration: scanCursor, findCursor,
     // letterAnchor, letterCursor, database, engine.
@@ -96,7 +97,10 @@ bool TCardsWindow::setUpCardFile()
     refreshEnabled = true;
     startRefreshTimer();
     storeReady_ = true;
-    TRecentFiles::add(cardFile.cardsPath());
+    if (std::exchange(recentAfterShowing, false))
+        TRecentFiles::addLater(cardFile.cardsPath());
+    else
+        TRecentFiles::add(cardFile.cardsPath());
     showRecentFiles();
     return true;
 }

@@ -79,6 +79,10 @@ public:
     // large file reads all of it).
     bool countAfterShowing = false;
     bool totalPending = false;
+    // Set before the first set-up runs: the card file goes first in the recent list at
+    // once, but the settings file is written once the window is on screen
+    // (TRecentFiles::flush), or at the latest when the window goes.
+    bool recentAfterShowing = false;
 
     // The cursor whose card is on display.
     BCursor& shownCursor() { return letterMode ? letterCursor : findCursor; }

@@ -6,9 +6,26 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 const QString key = QStringLiteral("recent/cardFiles");
+
+// The card file addLater put first and no write has saved yet.
+QString pending;
+
+QString absolute(const std::string& cardsPath)
+{
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(cardsPath)).absoluteFilePath());
+}
+
+QStringList withFirst(QStringList list, const QString& path)
+{
+    list.removeAll(path);
+    list.prepend(path);
+    return list.mid(0, TRecentFiles::capacity);
+}
 
 QStringList stored()
 {
@@ -35,22 +52,34 @@ std::string TRecentFiles::settingsPath()
 std::vector<std::string> TRecentFiles::load()
 {
     std::vector<std::string> paths;
-    for (const QString& path : stored())
+    for (const QString& path : pending.isEmpty() ? stored() : withFirst(stored(), pending))
         paths.push_back(path.toStdString());
     return paths;
 }
 
 void TRecentFiles::add(const std::string& cardsPath)
 {
-    const QString path = QDir::cleanPath(QFileInfo(QString::fromStdString(cardsPath)).absoluteFilePath());
-    QStringList list = stored();
-    list.removeAll(path);
-    list.prepend(path);
-    store(list.mid(0, capacity));
+    flush();
+    store(withFirst(stored(), absolute(cardsPath)));
+}
+
+void TRecentFiles::addLater(const std::string& cardsPath)
+{
+    flush();
+    pending = absolute(cardsPath);
+}
+
+void TRecentFiles::flush()
+{
+    if (pending.isEmpty())
+        return;
+    const QString path = std::exchange(pending, QString());
+    store(withFirst(stored(), path));
 }
 
 void TRecentFiles::remove(const std::string& cardsPath)
 {
+    flush();
     QStringList list = stored();
     if (list.removeAll(QString::fromStdString(cardsPath)) > 0)
         store(list);

@@ -15,4 +15,8 @@ public:
     // Puts the card file first (as an absolute path), dropping the oldest beyond capacity.
     static void add(const std::string& cardsPath);
     static void remove(const std::string& cardsPath);
+    // As add, but the settings file is written only at flush (or the next add or
+    // remove); load already shows it first. The start-up writes once its window is up.
+    static void addLater(const std::string& cardsPath);
+    static void flush();
 };
