@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -22,16 +23,59 @@ QPixmap loadPicture(const QString& name, const QSize& size)
     return pixmap;
 }
 
+namespace {
+
+const QString iconName = QStringLiteral("ICON_1");
+
+// Drawn once, when first asked for: every window carries it.
+const QIcon& drawnProgramIcon()
+{
+    static const QIcon icon = [] {
+        QIcon drawn;
+        for (int side : {16, 22, 32, 48, 64, 128}) {
+            const QPixmap p = loadPicture(iconName, QSize(side, side));
+            if (!p.isNull())
+                drawn.addPixmap(p);
+        }
+        return drawn;
+    }();
+    return icon;
+}
+
+// The program icon that draws its sizes only when a picture of it is first wanted: at
+// start-up the window takes the icon long before (on some platforms without ever) drawing it.
+class ProgramIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawnProgramIcon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawnProgramIcon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawnProgramIcon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return drawnProgramIcon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawnProgramIcon().availableSizes(mode, state);
+    }
+    bool isNull() override { return !QFile::exists(QStringLiteral(":/images/%1.svg").arg(iconName)); }
+    QString key() const override { return QStringLiteral("ringlore-program-icon"); }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+};
+
+}  // namespace
+
 QIcon programIcon()
 {
-    static QIcon icon;   // drawn once: every window carries it
-    if (!icon.isNull())
-        return icon;
-    for (int side : {16, 22, 32, 48, 64, 128}) {
-        const QPixmap p = loadPicture(QStringLiteral("ICON_1"), QSize(side, side));
-        if (!p.isNull())
-            icon.addPixmap(p);
-    }
+    static const QIcon icon(new ProgramIconEngine);
     return icon;
 }
 
