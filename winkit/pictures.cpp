@@ -4,28 +4,37 @@
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace wk {
 
 QPixmap loadPicture(const QString& name, const QSize& size)
 {
+    // A button draws its picture at every paint: each is rendered from SVG once per size.
+    const QString key = QStringLiteral("wkPicture:%1:%2x%3").arg(name).arg(size.width()).arg(size.height());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     const QString path = QStringLiteral(":/images/%1.svg").arg(name);
     if (name.isEmpty() || !QFile::exists(path))
         return QPixmap();
     QSvgRenderer renderer(path);
     if (!renderer.isValid() || size.isEmpty())
         return QPixmap();
-    QPixmap pixmap(size);
+    pixmap = QPixmap(size);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
+    {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
 namespace {
 
-const QString iconName = QStringLiteral("ICON_1");
+const QString programIconName = QStringLiteral("ICON_1");
 
 // Drawn once, when first asked for: every window carries it.
 const QIcon& drawnProgramIcon()
@@ -33,7 +42,7 @@ const QIcon& drawnProgramIcon()
     static const QIcon icon = [] {
         QIcon drawn;
         for (int side : {16, 22, 32, 48, 64, 128}) {
-            const QPixmap p = loadPicture(iconName, QSize(side, side));
+            const QPixmap p = loadPicture(programIconName, QSize(side, side));
             if (!p.isNull())
                 drawn.addPixmap(p);
         }
@@ -66,7 +75,7 @@ public:
     {
         return drawnProgramIcon().availableSizes(mode, state);
     }
-    bool isNull() override { return !QFile::exists(QStringLiteral(":/images/%1.svg").arg(iconName)); }
+    bool isNull() override { return !QFile::exists(QStringLiteral(":/images/%1.svg").arg(programIconName)); }
     QString key() const override { return QStringLiteral("ringlore-program-icon"); }
     QIconEngine* clone() const override { return new ProgramIconEngine; }
 };
