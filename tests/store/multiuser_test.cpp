@@ -154,7 +154,10 @@ TEST_P(MultiUser, SeveralWritersAtOnceNeverFailBusy)
         EXPECT_EQ(r.substr(0, 2), "0 ") << r;
         total += std::atoi(r.c_str() + 2);
     }
-    EXPECT_GT(total, 4);
+    // How many each gets in within its second depends on the disk and the load (a commit
+    // waits for its fsync); that each got in, and none was refused, is the point.
+    for (const auto& r : replies)
+        EXPECT_GE(std::atoi(r.c_str() + 2), 1) << r;
     EXPECT_EQ(static_cast<int>(t.cards().size()), total);
 }
 
