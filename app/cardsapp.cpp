@@ -5,6 +5,7 @@
 #include "mainwin/cardfilemaker.h"
 #include "mainwin/cardswindow.h"
 #include "mainwin/recentfiles.h"
+#include "winkit/deferredicons.h"
 #include "winkit/helpviewer.h"
 #include "winkit/pictures.h"
 #include "winkit/platform.h"
@@ -59,6 +60,7 @@ void TCardsApp::initApplication()
     QApplication::setApplicationName(QString::fromLatin1(windowClass));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileName));
     QApplication::setQuitOnLastWindowClosed(true);
+    wk::installDeferredIconStyle();
     wk::installProgramIcon();
 }
 

@@ -1,12 +1,14 @@
 #include "winkit/menubarstyle.h"
 
+#include "winkit/deferredicons.h"
+
 #include <QApplication>
 #include <QStyleFactory>
 
 namespace wk {
 
 MenuBarStyle::MenuBarStyle(QObject* parent)
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    : QProxyStyle(QStyleFactory::create(applicationStyleName()))
 {
     setParent(parent);
 }
