@@ -2,7 +2,6 @@
 
 #include "exchange/csvformulas.h"
 #include "exchange/csvheaders.h"
-#include "exchange/textscan.h"
 #include "store/cards/schema.h"
 
 #include <cassert>
@@ -18,7 +17,10 @@ bool needsQuotes(std::string_view field)
         return false;
     if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t')
         return true;
-    return findAnyOf(field, ",\"\r\n") != std::string_view::npos;
+    for (const char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
 }
 
 void appendField(std::string& out, std::string_view field, bool first = false)

@@ -55,36 +55,38 @@ std::string notesLine(NotesLabel label, std::string_view value, std::string_view
 
 std::optional<NotesLine> parseNotesLine(std::string_view line)
 {
+    // Told from the words before the colon before anything is copied: most lines of
+    // Notes are plain text.
     const std::size_t colon = line.find(": ");
     if (colon == std::string_view::npos)
         return std::nullopt;
     std::string_view head = line.substr(0, colon);
-    NotesLine parsed;
-    parsed.value = std::string(line.substr(colon + 2));
-    if (parsed.value.empty())
+    const std::string_view value = line.substr(colon + 2);
+    if (value.empty())
         return std::nullopt;
     if (head.starts_with("Label of ")) {
-        parsed.label = NotesLabel::label;
-        parsed.qualifier = std::string(head.substr(9));
-        return parsed.qualifier.empty() ? std::nullopt : std::optional(parsed);
+        const std::string_view number = head.substr(9);
+        if (number.empty())
+            return std::nullopt;
+        return NotesLine{NotesLabel::label, std::string(number), std::string(value)};
     }
+    std::string_view qualifier;
     if (head.ends_with(")")) {
         const std::size_t open = head.find(" (");
         if (open == std::string_view::npos || open + 3 > head.size())
             return std::nullopt;
-        parsed.qualifier = std::string(head.substr(open + 2, head.size() - open - 3));
+        qualifier = head.substr(open + 2, head.size() - open - 3);
         head = head.substr(0, open);
     }
     for (const auto& [l, w] : words) {
         if (w != head || l == NotesLabel::label)
             continue;
-        parsed.label = l;
         // Only entries and addresses say what kind they are.
         const bool qualified = l == NotesLabel::address || l == NotesLabel::tel || l == NotesLabel::fax
                                || l == NotesLabel::other || l == NotesLabel::email || l == NotesLabel::impp;
-        if (!parsed.qualifier.empty() && !qualified)
+        if (!qualifier.empty() && !qualified)
             return std::nullopt;
-        return parsed;
+        return NotesLine{l, std::string(qualifier), std::string(value)};
     }
     return std::nullopt;
 }

@@ -11,43 +11,53 @@ bool isPrintableAscii(unsigned char b)
     return b >= 0x20 && b < 0x7F;
 }
 
+// Appends text with a backslash before each backslash, semicolon and (when commas) comma;
+// the runs between them go in whole, since most values hold none.
+void appendWithBackslashes(std::string& out, std::string_view text, bool commas)
+{
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' && c != ';' && (!commas || c != ','))
+            continue;
+        out.append(text.data() + from, i - from);
+        out += '\\';
+        from = i;
+    }
+    out.append(text.data() + from, text.size() - from);
+}
+
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view text)
 {
+    std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case ',': out += "\\,"; break;
-        case ';': out += "\\;"; break;
-        case '\r':
-            if (i + 1 < text.size() && text[i + 1] == '\n')
+        if (c != '\\' && c != ',' && c != ';' && c != '\r' && c != '\n')
+            continue;
+        out.append(text.data() + from, i - from);
+        out += '\\';
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
-            out += "\\n";
-            break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+            out += 'n';
+        } else {
+            out += c;
         }
+        from = i + 1;
     }
+    out.append(text.data() + from, text.size() - from);
 }
 
 void appendEscaped21(std::string& out, std::string_view text)
 {
-    for (const char c : text) {
-        if (c == '\\' || c == ';')
-            out += '\\';
-        out += c;
-    }
+    appendWithBackslashes(out, text, false);
 }
 
 void appendEscaped21List(std::string& out, std::string_view text)
 {
-    for (const char c : text) {
-        if (c == '\\' || c == ';' || c == ',')
-            out += '\\';
-        out += c;
-    }
+    appendWithBackslashes(out, text, true);
 }
 
 bool needsQuotedPrintable(std::string_view text)

@@ -30,7 +30,9 @@ void endFoldedLine(std::string& out, std::size_t lineStart)
         out += "\r\n";
         return;
     }
-    const std::string line = out.substr(lineStart);
+    // A buffer kept from line to line: long lines are common in an export of many cards.
+    thread_local std::string line;
+    line.assign(out, lineStart);
     out.resize(lineStart);
     std::size_t at = pieceEnd(line, 0, maxFoldedLineOctets);
     out.append(line, 0, at);

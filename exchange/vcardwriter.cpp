@@ -10,15 +10,31 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace exchange {
 
 namespace {
 
+// What an entry's kind, description and preference make of its property's name: from
+// TEL or EMAIL through its type words; label when the description goes as an X-ABLabel.
+struct EntryHead {
+    std::string name;
+    bool label = false;
+};
+
+// Working out an entry's head takes several small vectors of words; an export meets the
+// same few descriptions again and again. Bounded, so that memory stays flat.
+constexpr std::size_t keptHeads = 4096;
+
 class CardWriter {
 public:
-    CardWriter(std::string& out, VCardVersion version) : out_(out), version_(version) {}
+    CardWriter(std::string& out, VCardVersion version, std::string& scratch, std::string& name,
+               std::string& group, std::unordered_map<std::string, EntryHead>& heads, std::string& key)
+        : out_(out), version_(version), scratch_(scratch), name_(name), group_(group), heads_(heads), key_(key)
+    {
+    }
 
     void line(std::string_view text)
     {
@@ -60,6 +76,9 @@ public:
 private:
     using Escape = void (*)(std::string&, std::string_view);
 
+    const EntryHead& headOf(const ContactEntry& e);
+    EntryHead workOutHead(const ContactEntry& e) const;
+
     static void joinComponents(std::string& to, std::initializer_list<std::string_view> components, Escape escape)
     {
         bool first = true;
@@ -83,8 +102,11 @@ private:
 
     std::string& out_;
     VCardVersion version_;
-    std::string scratch_;
-    std::string name_;
+    std::string& scratch_;
+    std::string& name_;
+    std::string& group_;
+    std::unordered_map<std::string, EntryHead>& heads_;
+    std::string& key_;
 };
 
 // The description's type words, when they give it back exactly and, with the kind's
@@ -103,7 +125,7 @@ std::optional<std::vector<std::string>> descriptionTypes(const ContactEntry& e, 
     return words;
 }
 
-void CardWriter::entry(const ContactEntry& e, int& groups)
+EntryHead CardWriter::workOutHead(const ContactEntry& e) const
 {
     const bool email = e.kind == 'e';
     std::vector<std::string> kindWords = kindTypes(e.kind);
@@ -118,37 +140,65 @@ void CardWriter::entry(const ContactEntry& e, int& groups)
         types.emplace_back("internet");
     const bool preferred = e.preference > 0;
 
-    name_.clear();
-    std::string group;
-    if (!words) {
-        group = "item" + std::to_string(++groups) + ".";
-        name_ += group;
-    }
-    name_ += email ? "EMAIL" : "TEL";
+    EntryHead head;
+    head.label = !words;
+    head.name = email ? "EMAIL" : "TEL";
     if (version_ == VCardVersion::v21) {
         if (preferred)
             types.emplace_back("pref");
         for (const auto& t : types) {
-            name_ += ';';
-            appendTypeWord(name_, t);
+            head.name += ';';
+            appendTypeWord(head.name, t);
         }
     } else {
         if (preferred && version_ == VCardVersion::v30)
             types.emplace_back("pref");
         for (std::size_t i = 0; i < types.size(); ++i) {
-            name_ += i == 0 ? ";TYPE=" : ",";
-            appendTypeWord(name_, types[i]);
+            head.name += i == 0 ? ";TYPE=" : ",";
+            appendTypeWord(head.name, types[i]);
         }
-        if (preferred && version_ == VCardVersion::v40)
-            name_ += ";PREF=" + std::to_string(std::min(e.preference, 100));
+    }
+    return head;
+}
+
+const EntryHead& CardWriter::headOf(const ContactEntry& e)
+{
+    key_.clear();
+    key_ += e.kind;
+    key_ += e.preference > 0 ? 'p' : '-';
+    key_ += e.description;
+    if (const auto found = heads_.find(key_); found != heads_.end())
+        return found->second;
+    if (heads_.size() >= keptHeads)
+        heads_.clear();
+    return heads_.emplace(key_, workOutHead(e)).first->second;
+}
+
+void CardWriter::entry(const ContactEntry& e, int& groups)
+{
+    const EntryHead& head = headOf(e);
+    name_.clear();
+    if (head.label) {
+        group_.assign("item");
+        group_ += std::to_string(++groups);
+        group_ += '.';
+        name_ += group_;
+    }
+    name_ += head.name;
+    if (e.preference > 0 && version_ == VCardVersion::v40) {
+        name_ += ";PREF=";
+        name_ += std::to_string(std::min(e.preference, 100));
     }
     // Readers take "tel:" in front of a number for a URI's scheme; this number has it as
     // its own text.
-    if (!email && e.number.size() >= 4 && equalsUpper(std::string_view(e.number).substr(0, 4), "TEL:"))
+    if (e.kind != 'e' && e.number.size() >= 4 && equalsUpper(std::string_view(e.number).substr(0, 4), "TEL:"))
         name_ += ";VALUE=text";
     property(name_, {e.number});
-    if (!words)
-        property(group + "X-ABLabel", {e.description});
+    if (head.label) {
+        name_.assign(group_);
+        name_ += "X-ABLabel";
+        property(name_, {e.description});
+    }
 }
 
 void CardWriter::address(const std::vector<std::string>& parts, std::string_view qualifier, int& groups)
@@ -180,12 +230,16 @@ struct NotesParts {
     std::optional<std::string> name, prefix, suffix;
 };
 
-NotesParts splitNotes(std::string_view notesText)
+void splitNotes(std::string_view notesText, NotesParts& parts)
 {
-    NotesParts parts;
+    parts.note.clear();
+    parts.lines.clear();
+    parts.name.reset();
+    parts.prefix.reset();
+    parts.suffix.reset();
     if (notesText.empty())
-        return parts;
-    std::vector<std::string_view> rest;
+        return;
+    bool firstRest = true;
     while (true) {
         const std::size_t nl = notesText.find('\n');
         const std::string_view line = notesText.substr(0, nl);
@@ -195,22 +249,20 @@ NotesParts splitNotes(std::string_view notesText)
                                              : parsed->label == NotesLabel::namePrefix ? &parts.prefix
                                              : parsed->label == NotesLabel::nameSuffix ? &parts.suffix
                                                                                        : nullptr;
-        if (parsed && single && !*single)
+        if (parsed && single && !*single) {
             *single = std::move(parsed->value);
-        else if (parsed && !single)
+        } else if (parsed && !single) {
             parts.lines.push_back(std::move(*parsed));
-        else
-            rest.push_back(line);
+        } else {
+            if (!firstRest)
+                parts.note += '\n';
+            firstRest = false;
+            parts.note += line;
+        }
         if (nl == std::string_view::npos)
             break;
         notesText.remove_prefix(nl + 1);
     }
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (i > 0)
-            parts.note += '\n';
-        parts.note += rest[i];
-    }
-    return parts;
 }
 
 std::string_view versionText(VCardVersion version)
@@ -225,8 +277,29 @@ std::string_view versionText(VCardVersion version)
 
 }  // namespace
 
+struct VCardWriter::Kept {
+    VCardVersion version;
+    std::string scratch, name, group, key, fullName;
+    std::unordered_map<std::string, EntryHead> heads;
+    NotesParts fromNotes;
+};
+
+VCardWriter::VCardWriter(VCardVersion version) : kept_(std::make_unique<Kept>())
+{
+    kept_->version = version;
+}
+
+VCardWriter::~VCardWriter() = default;
+
 void appendVCard(std::string& out, const Contact& contact, VCardVersion version)
 {
+    VCardWriter(version).append(out, contact);
+}
+
+void VCardWriter::append(std::string& out, const Contact& contact)
+{
+    Kept& k = *kept_;
+    const VCardVersion version = k.version;
     const ContactTexts& t = contact.texts;
     std::size_t needed = 160 + 64 * contact.entries.size() + t[notes].size();
     for (const auto& text : t)
@@ -234,18 +307,20 @@ void appendVCard(std::string& out, const Contact& contact, VCardVersion version)
     // Grown by doubling, so that a string of many cards is not copied card by card.
     if (out.capacity() - out.size() < needed)
         out.reserve(std::max(out.capacity() * 2, out.size() + needed));
-    CardWriter w(out, version);
+    CardWriter w(out, version, k.scratch, k.name, k.group, k.heads, k.key);
     w.line("BEGIN:VCARD");
     w.line(versionText(version));
-    const NotesParts fromNotes = splitNotes(t[notes]);
+    NotesParts& fromNotes = k.fromNotes;
+    splitNotes(t[notes], fromNotes);
     w.property("N", {t[surname], t[firstName], "", fromNotes.prefix.value_or(""), fromNotes.suffix.value_or("")}, true);
 
-    std::string fullName = t[firstName];
+    std::string& fullName = k.fullName;
+    fullName.assign(t[firstName]);
     if (!fullName.empty() && !t[surname].empty())
         fullName += ' ';
     fullName += t[surname];
     if (fromNotes.name)
-        fullName = *fromNotes.name;
+        fullName.assign(*fromNotes.name);
     w.property("FN", {fullName.empty() ? std::string_view(t[company]) : std::string_view(fullName)});
 
     if (!t[company].empty())
