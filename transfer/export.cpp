@@ -6,6 +6,7 @@
 #include "store/bulk/bulkread.h"
 #include "store/cards/schema.h"
 #include "store/cards/tablelayout.h"
+#include "store/engine/utf8.h"
 #include "transfer/outputfile.h"
 #include "transfer/rowrules.h"
 #include "transfer/tablebulk.h"
@@ -15,6 +16,8 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,13 +30,54 @@ char storedKind(const std::string& kind)
     return k == 'v' || k == 'f' || k == 'e' ? k : 'o';
 }
 
+// Text that keeps its field's rules as it stands (valid UTF-8, no NUL or control
+// characters but Notes' line breaks and tabs, at most width characters): nearly all of
+// it, told in one pass without building a mended copy.
+bool keepsRules(std::string_view text, std::size_t width, bool multiLine)
+{
+    if (text.size() > 4 * width)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++chars) {
+        const unsigned c = bytes[i];
+        if (c >= 0x20 && c < 0x7F) {
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            if (!multiLine || (c != '\n' && c != '\r' && c != '\t'))
+                return false;
+            ++i;
+            continue;
+        }
+        unsigned cp = 0;
+        const std::size_t length = store_text::sequenceAt(text, i, cp);
+        if (length == 0 || cp <= 0x9F)
+            return false;
+        i += length;
+    }
+    return chars <= width;
+}
+
 // Mends the text fields from.. of row into texts (one per field) so that they keep the
 // tables' rules; notes what was mended in note ("Surname: ...: cut to 25 characters").
 void mendTexts(schema::Table table, const bulkload::StoredRow& row, unsigned from, std::string* texts, std::string& note)
 {
-    rowrules::forEachTextFault(table, row, from, texts, [&](const std::string& label, const rowrules::Fault& fault) {
-        note += (note.empty() ? "" : "; ") + label + ": " + fault.what + ": " + fault.mend;
-    });
+    const auto& columns = store_detail::layoutOf(table);
+    for (unsigned f = from; f <= columns.size(); ++f) {
+        const bulkload::StoredValue& value = row[f - 1];
+        std::string& text = texts[f - from];
+        const bool multiLine = table == schema::Table::cards && f == schema::cfNotes;
+        const auto width = static_cast<std::size_t>(columns[f - 1].width);
+        if (value.type == bulkload::StoredValue::Type::text && keepsRules(value.bytes, width, multiLine)) {
+            text.assign(value.bytes);
+            continue;
+        }
+        const std::vector<rowrules::Fault> faults = rowrules::textFaults(value, columns[f - 1].width, multiLine, &text);
+        for (const rowrules::Fault& fault : faults)
+            note += (note.empty() ? "" : "; ") + rowrules::fieldLabel(table, f) + ": " + fault.what + ": " + fault.mend;
+    }
 }
 
 // The key fields of row as numbers; false with a note when one breaks the rules.
@@ -62,20 +106,35 @@ public:
     }
 
     // The entries of card cardNo into entries, those of lower numbers (of no card of the
-    // table) passed over; cards must come in ascending order.
+    // table) passed over; cards must come in ascending order. The entries' strings are
+    // kept from card to card, so that a card's entries cost no allocation.
     Retcode take(std::int64_t cardNo, std::vector<exchange::ContactEntry>& entries)
     {
-        entries.clear();
+        std::size_t used = 0;
+        Retcode rc = stOk;
         for (;;) {
             if (!haveAhead_)
-                if (const Retcode rc = advance(); rc != stOk)
-                    return rc;
+                if (rc = advance(); rc != stOk)
+                    break;
             if (atEnd_ || aheadCardNo_ > cardNo)
-                return stOk;
-            if (aheadCardNo_ == cardNo)
-                entries.push_back(std::move(ahead_));
+                break;
+            if (aheadCardNo_ == cardNo) {
+                if (used == entries.size()) {
+                    entries.emplace_back();
+                    if (!spare_.empty()) {
+                        entries.back() = std::move(spare_.back());
+                        spare_.pop_back();
+                    }
+                }
+                std::swap(entries[used++], ahead_);
+            }
             haveAhead_ = false;
         }
+        while (entries.size() > used) {
+            spare_.push_back(std::move(entries.back()));
+            entries.pop_back();
+        }
+        return rc;
     }
     // Every row left, so that each row that breaks the rules is noted.
     Retcode drain()
@@ -112,9 +171,8 @@ private:
                 notes_.push_back(name() + "mended: " + note);
             }
             aheadCardNo_ = keys[1];
-            ahead_ = exchange::ContactEntry{};
-            ahead_.number = std::move(texts_[0]);
-            ahead_.description = std::move(texts_[2]);
+            ahead_.number.swap(texts_[0]);
+            ahead_.description.swap(texts_[2]);
             ahead_.kind = storedKind(texts_[1]);
             ahead_.labelled = true;
             ahead_.preference = texts_[3] == "Y" ? 1 : 0;
@@ -129,6 +187,7 @@ private:
     std::vector<std::string>& notes_;
     std::string texts_[4];
     exchange::ContactEntry ahead_;
+    std::vector<exchange::ContactEntry> spare_;   // strings of entries of earlier cards
     std::int64_t aheadCardNo_ = 0;
     bool haveAhead_ = false;
     bool atEnd_ = false;
@@ -165,35 +224,35 @@ Retcode writeCards(bulkload::TableReader& reader, const std::string& cardsPath, 
     bool writeFailed = false;
     Retcode entriesFailed = stOk;
     exchange::Contact contact;
+    std::string note;
+    exchange::VCardWriter vcards(format == ExportFormat::vcard3    ? exchange::VCardVersion::v30
+                                 : format == ExportFormat::vcard21 ? exchange::VCardVersion::v21
+                                                                   : exchange::VCardVersion::v40);
     Retcode rc = reader.readCardRows([&](const bulkload::StoredRow& row) {
         if (progress && !progress(summary.cards, 0)) {
             summary.cancelled = true;
             return false;
         }
         std::int64_t cardNo = 0;
-        std::string note;
-        const std::string name = cardsPath + ": " + rowrules::cardName(row[0]) + ": ";
+        note.clear();
+        const auto name = [&] { return cardsPath + ": " + rowrules::cardName(row[0]) + ": "; };
         if (!keysOf(schema::Table::cards, row, &cardNo, note)) {
             ++summary.leftOut;
-            summary.notes.push_back(name + "left out: " + note);
+            summary.notes.push_back(name() + "left out: " + note);
             return true;
         }
         mendTexts(schema::Table::cards, row, schema::cfFirstName, contact.texts.data(), note);
         if (!note.empty()) {
             ++summary.mended;
-            summary.notes.push_back(name + "mended: " + note);
+            summary.notes.push_back(name() + "mended: " + note);
         }
         if (entriesFailed = entries.take(cardNo, contact.entries); entriesFailed != stOk)
             return false;
 
-        switch (format) {
-        case ExportFormat::vcard4: exchange::appendVCard(out, contact, exchange::VCardVersion::v40); break;
-        case ExportFormat::vcard3: exchange::appendVCard(out, contact, exchange::VCardVersion::v30); break;
-        case ExportFormat::vcard21: exchange::appendVCard(out, contact, exchange::VCardVersion::v21); break;
-        case ExportFormat::csv:
+        if (format == ExportFormat::csv)
             exchange::appendCsvRow(out, contact, static_cast<std::size_t>(entryColumns));
-            break;
-        }
+        else
+            vcards.append(out, contact);
         ++summary.cards;
         summary.entries += static_cast<long>(contact.entries.size());
         if (out.size() >= flushSize && !output.write(out, error)) {
