@@ -69,6 +69,11 @@ bool OutputFile::write(std::string& out, std::string& error)
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    // Writeback starts now, while the next part is made, so that finish's fsync has
+    // little left to wait for.
+    if (!temporary_.empty())
+        (void)sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(out.size()), SYNC_FILE_RANGE_WRITE);
+    written_ += out.size();
     out.clear();
     return true;
 }

@@ -1,6 +1,7 @@
 // Writing an export: to standard output, or to a file that appears whole or not at all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class OutputFile {
@@ -25,4 +26,5 @@ private:
 
     std::string path_, temporary_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
 };

@@ -3,6 +3,8 @@
 #include "store/cards/tablelayout.h"
 #include "store/engine/sqlite/statement.h"
 
+#include <sqlite3.h>
+
 #include <string>
 
 namespace bulkload {
@@ -14,17 +16,33 @@ int columnsOf(schema::Table table)
     return static_cast<int>(store_detail::layoutOf(table).size());
 }
 
+// Each value taken once from the statement and read through its value object: the
+// column calls each check the statement again, and a row is read for every card.
 void readRow(const store_detail::StatementUse& use, StoredRow& row)
 {
+    sqlite3_stmt* const statement = use.get();
     for (std::size_t c = 0; c < row.size(); ++c) {
         StoredValue& v = row[c];
-        const int column = static_cast<int>(c);
-        v.type = use.typeAt(column);
-        v.number = v.type == StoredValue::Type::integer ? use.intAt(column) : 0;
-        if (v.type == StoredValue::Type::null || v.type == StoredValue::Type::integer)
+        sqlite3_value* const value = sqlite3_column_value(statement, static_cast<int>(c));
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            v.type = StoredValue::Type::integer;
+            v.number = sqlite3_value_int64(value);
             v.bytes.clear();
-        else
-            use.bytesAt(column, v.bytes);
+            continue;
+        case SQLITE_NULL:
+            v.type = StoredValue::Type::null;
+            v.number = 0;
+            v.bytes.clear();
+            continue;
+        case SQLITE_FLOAT: v.type = StoredValue::Type::real; break;
+        case SQLITE_TEXT: v.type = StoredValue::Type::text; break;
+        default: v.type = StoredValue::Type::blob; break;
+        }
+        v.number = 0;
+        // The blob form hands over the stored bytes unconverted, and a number in decimal.
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        v.bytes.assign(bytes ? bytes : "", bytes ? static_cast<std::size_t>(sqlite3_value_bytes(value)) : 0);
     }
 }
 
