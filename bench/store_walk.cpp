@@ -2,6 +2,9 @@
 // against the indexed query, and the cost of the cheap calls (also while another process
 // writes), on tables of 100,000 and 1,000,000 cards (or the sizes given as arguments).
 // Each size runs in a child process so that its peak memory is its own.
+//   store_walk_bench [--tables DIR] [cards...]
+// DIR keeps the sample tables for later runs (default: made afresh and removed).
+#include "bench/sampletables.h"
 #include "store/engine/bcursor.h"
 #include "store/engine/bdatabase.h"
 #include "store/engine/bengine.h"
@@ -43,10 +46,12 @@ long countBySql(const std::string& path, const char* letter, double& seconds)
     seconds = 1e9;
     for (int round = 0; round < 3; ++round) {
         const auto t = Clock::now();
-        if (sqlite3_step(st) == SQLITE_ROW)
+        // A round that fails (a file left busy) has no time of its own.
+        if (sqlite3_step(st) == SQLITE_ROW) {
             n = sqlite3_column_int64(st, 0);
+            seconds = std::min(seconds, secondsSince(t));
+        }
         sqlite3_reset(st);
-        seconds = std::min(seconds, secondsSince(t));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -256,10 +261,18 @@ pid_t startWriter(const std::string& path, bool tel, long cards, int pauseUs)
     }
 }
 
-void stopWriter(pid_t pid)
+// The writer is killed mid-write: its journal is left hot, and a read-only floor query
+// on the kept tables would fail on it. A read-write read rolls it back.
+void stopWriter(pid_t pid, const std::string& path)
 {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
 }
 
 int fill(const std::string& dir, long cards)
@@ -370,7 +383,7 @@ int runSize(const std::string& dir, long cards)
         printBeside("  hasChanged:", ours, sql, "< 10 us", true);
         misses = 0;
         inTurn(2000, ours, sql, search, floorSearch);
-        stopWriter(writer);
+        stopWriter(writer, telWriter ? telPath : cardsPath);
         printBeside("  searchIndex:", ours, sql, "< 20 us", true);
         std::printf("    (%d of the 2000 ticks saw another user's change)%s\n", changes, misses ? "  (MISSES)" : "");
     }
@@ -384,20 +397,32 @@ int runSize(const std::string& dir, long cards)
 
 int main(int argc, char** argv)
 {
-    std::vector<long> sizes{100000, 1000000};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i)
+    std::vector<long> sizes;
+    std::string kept;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tables") == 0 && i + 1 < argc)
+            kept = argv[++i];
+        else
             sizes.push_back(std::atol(argv[i]));
     }
+    if (sizes.empty())
+        sizes = {100000, 1000000};
     int rc = 0;
-    const std::string dir =
+    const std::string scratch =
         (std::filesystem::temp_directory_path() / ("ringlore-bench-" + std::to_string(getpid()))).string();
     for (long n : sizes) {
-        std::filesystem::create_directories(dir);
         // The filler and the measurement run in processes of their own, so that the peak
         // memory printed is the store's alone.
+        std::string dir = scratch;
+        if (kept.empty())
+            std::filesystem::create_directories(dir);
+        else {
+            dir = std::filesystem::path(sampleCardsTable(kept, n)).parent_path().string();
+            std::printf("\n%ld cards (kept in %s)\n", n, dir.c_str());
+        }
         for (bool filling : {true, false}) {
+            if (filling && !kept.empty())
+                continue;
             std::fflush(stdout);
             const pid_t pid = fork();
             if (pid == 0) {
@@ -409,7 +434,8 @@ int main(int argc, char** argv)
             waitpid(pid, &st, 0);
             rc |= WIFEXITED(st) ? WEXITSTATUS(st) : 1;
         }
-        std::filesystem::remove_all(dir);
+        if (kept.empty())
+            std::filesystem::remove_all(dir);
     }
     return rc;
 }

@@ -132,7 +132,7 @@ Retcode CursorImpl::fill(const Key* from, bool forward)
         start = *from;   // from may point into the page being refilled
     try {
         const int rows = nextRows_;
-        nextRows_ = std::min(nextRows_ * 4, StoreTable::pageRows);
+        nextRows_ = std::min(nextRows_ * 4, table_->longPageRows());
         const Retcode r = table_->fillPage(page_, wanted_->nextPage(), from ? &start : nullptr, forward, index_, rows);
         page_.refreshStamp = refreshStamp_;
         page_.ownWriteStamp = table_->ownWrites();

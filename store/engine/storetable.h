@@ -17,7 +17,11 @@ namespace store_detail {
 class StoreTable {
 public:
     using Values = std::vector<BRecord::Value>;
+    // A walk's first page from an end. A walk that keeps going reads longer pages, up to
+    // the table's own bound: what a page costs the engine (a statement, a round trip)
+    // against the memory one holds.
     static constexpr int pageRows = 256;
+    virtual int longPageRows() const { return pageRows; }
 
     virtual ~StoreTable() = default;
 
@@ -54,7 +58,7 @@ public:
     // writes. A poll never waits for another user.
     virtual Retcode dataVersion(std::int64_t& version, bool poll = false) = 0;
     virtual Retcode count(std::int32_t& rows) = 0;
-    // Up to `rows` rows (at most pageRows) after `from` (forward) or before it (backward)
+    // Up to `rows` rows (at most longPageRows()) after `from` (forward) or before it (backward)
     // in index's order, nullptr meaning the table's start or end, holding the fields of
     // mask. `from` is in index's order.
     virtual Retcode fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index,

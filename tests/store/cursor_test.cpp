@@ -107,7 +107,8 @@ INSTANTIATE_ON_ENGINES(Cursor);
 TEST_P(Cursor, WalksMoreRowsThanOnePageBothWays)
 {
     std::vector<CardRow> rows;
-    for (int i = 1; i <= 700; ++i)
+    // Past a first page, and past the longer pages a walk that keeps going reads.
+    for (int i = 1; i <= 6000; ++i)
         rows.push_back(cardsNumbered({i * 2})[0]);
     t.addCards(rows);
     StoreSession s;
@@ -127,11 +128,11 @@ TEST_P(Cursor, WalksMoreRowsThanOnePageBothWays)
         ++n;
     }
     EXPECT_EQ(cur.status, stEndOfTable);
-    EXPECT_EQ(n, 700);
+    EXPECT_EQ(n, 6000);
     n = 0;
     while (cur.gotoPrev() == stOk)
         ++n;
-    EXPECT_EQ(n, 699);
+    EXPECT_EQ(n, 5999);
     EXPECT_EQ(currentKey(cur), "2");
 }
 

@@ -425,7 +425,7 @@ Retcode PgTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bo
         return stCursorNotOpen;
     if (!hasIndex(index))
         return stNoSuchIndex;
-    rows = std::clamp(rows, 1, pageRows);
+    rows = std::clamp(rows, 1, longRows);
     for (unsigned f : info_->keyFields)
         mask |= std::uint64_t{1} << f;
     page.reset(mask, info_->fields.size());

@@ -49,6 +49,8 @@ public:
 
     Retcode dataVersion(std::int64_t& version, bool poll = false) override;
     Retcode count(std::int32_t& rows) override;
+    // A page is a round trip to the server: a long walk reads many rows at once.
+    int longPageRows() const override { return longRows; }
     Retcode fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index,
                      int rows) override;
     Retcode fetchRow(const Key& key, Values& values, bool& found) override;
@@ -61,6 +63,7 @@ public:
     Retcode remove(const Key& key, int index, bool& rowsAfter) override;
 
 private:
+    static constexpr int longRows = 4096;
     struct PageStatements {
         std::unique_ptr<PgStatement> forwardFrom, forwardAll, backwardFrom, backwardAll;
     };

@@ -677,7 +677,7 @@ Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from
         return stCursorNotOpen;
     if (!hasIndex(index))
         return stNoSuchIndex;
-    rows = std::clamp(rows, 1, pageRows);
+    rows = std::clamp(rows, 1, longRows);
     for (unsigned f : info_->keyFields)
         mask |= std::uint64_t{1} << f;
     page.reset(mask, info_->fields.size());

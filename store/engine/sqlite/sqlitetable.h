@@ -70,7 +70,8 @@ public:
     // (stFileBusy).
     Retcode dataVersion(std::int64_t& version, bool poll = false);
     Retcode count(std::int32_t& rows);
-    // Up to `rows` rows (at most pageRows) after `from` (forward) or before it (backward)
+    int longPageRows() const override { return longRows; }
+    // Up to `rows` rows (at most longPageRows()) after `from` (forward) or before it (backward)
     // in index's order, nullptr meaning the table's start or end, holding the fields of
     // mask. `from` is in index's order.
     Retcode fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index, int rows);
@@ -92,6 +93,9 @@ public:
     Retcode remove(const Key& key, int index, bool& rowsAfter);
 
 private:
+    // A long walk's pages: each one pays a statement's lock cycle and a descent of the
+    // index; beyond this the saving is small and the page's memory is not.
+    static constexpr int longRows = 1024;
     struct PageStatements {
         Statement forwardFrom, forwardAll, backwardFrom, backwardAll;
     };
