@@ -56,11 +56,12 @@ Retcode BDatabase::openTable(const char* path, std::shared_ptr<store_detail::Sto
             if (inTransaction())
                 return stTransactionOpen;
             auto fresh = std::make_shared<store_detail::PgSession>(where.conninfo);
+            fresh->watch(&engine_->busyObserver());
             if (Retcode r = fresh->open(); r != stOk)
                 return r;
             it = servers_.emplace(where.conninfo, std::move(fresh)).first;
         }
-        return it->second->openTable(it->second, where.table, table);
+        return it->second->openTable(it->second, where.table, store_detail::pgShownPath(path), table);
     } catch (const std::bad_alloc&) {
         return stOutOfMemory;
     }

@@ -10,6 +10,7 @@
 #include "store/engine/bengine.h"
 #include "store/engine/brecord.h"
 #include "store/engine/pg/pgschema.h"
+#include "store/engine/sqlite/session.h"
 #include "tests/support/peer.h"
 
 #include <chrono>
@@ -428,6 +429,48 @@ TEST_F(PgEngine, ATransactionIsWholeOrNothing)
     ASSERT_EQ(reader.refresh(), stOk);
     EXPECT_EQ(walk(reader), "1 3");
     EXPECT_EQ(tel.getRecCount(), 1);
+}
+
+// A transaction's begin waits for another client's transaction on the same tables, and
+// tells the user while it waits, as a table file's wait does; a table the session has
+// closed again is not part of its transactions.
+TEST_F(PgEngine, ABeginThatWaitsForAnotherClientsTransactionIsTold)
+{
+    store_detail::setBusyTimeoutMs(1500);   // for the sessions opened next
+    Client a, b;
+    std::vector<std::string> notes;
+    a.engine.setBusyObserver([&](const BusyWait& w) { notes.push_back((w.ended ? "over " : "waiting ") + w.path); });
+    BCursor cards(&a.db, cardsPath().c_str(), 0, 0);
+    ASSERT_EQ(cards.status, stOk);
+    {
+        BCursor tel(&a.db, telPath().c_str(), 0, 0);
+        ASSERT_EQ(tel.status, stOk);
+    }
+    BCursor otherTel(&b.db, telPath().c_str(), 0, 0);
+    ASSERT_EQ(otherTel.status, stOk);
+    ASSERT_EQ(b.db.beginTransaction(), stOk);
+    EXPECT_EQ(a.db.beginTransaction(), stOk) << "TEL, closed again, is not locked";
+    EXPECT_TRUE(notes.empty());
+    ASSERT_EQ(a.db.rollbackTransaction(), stOk);
+    ASSERT_EQ(b.db.rollbackTransaction(), stOk);
+
+    BCursor otherCards(&b.db, cardsPath().c_str(), 0, 0);
+    ASSERT_EQ(otherCards.status, stOk);
+    ASSERT_EQ(b.db.beginTransaction(), stOk);
+    const std::string shown = "waiting " + cardsPath();
+    EXPECT_EQ(a.db.beginTransaction(), stFileBusy) << "the other's transaction outlasted the wait";
+    EXPECT_EQ(notes, (std::vector<std::string>{shown, "over " + cardsPath()}));
+
+    notes.clear();
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        (void)b.db.commitTransaction();
+    });
+    EXPECT_EQ(a.db.beginTransaction(), stOk);
+    ender.join();
+    EXPECT_EQ(notes, (std::vector<std::string>{shown, "over " + cardsPath()}));
+    ASSERT_EQ(a.db.commitTransaction(), stOk);
+    store_detail::setBusyTimeoutMs(5000);
 }
 
 TEST_F(PgEngine, ALostConnectionIsToldOnceAndTheNextCallReconnects)

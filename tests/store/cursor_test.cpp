@@ -319,11 +319,8 @@ TEST_P(Cursor, OwnWritesAreSeenAtOnceByTheSessionsOtherCursors)
 
 // The count is kept across the session's own writes rather than taken again: only a
 // write that went in may move it, and another user's change waits for the refresh.
-// Table files only for now: the server engine counts again after its own writes, and so
-// shows another user's delete before the refresh.
-TEST(CursorOnFiles, TheKeptCountMovesOnlyWithOwnWritesThatWentIn)
+TEST_P(Cursor, TheKeptCountMovesOnlyWithOwnWritesThatWentIn)
 {
-    TableDir t;
     t.addCards(cardsNumbered({10, 20, 30}));
     StoreSession s;
     BCursor writer(&s.db, t.cardsPath.c_str(), 0, 0), reader(&s.db, t.cardsPath.c_str(), 0, 0);

@@ -3,6 +3,7 @@
 #include "store/engine/pg/pgstatus.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -79,7 +80,8 @@ std::string PgResult::command() const
     return tag ? tag : "";
 }
 
-Retcode PgStatement::run(PgConnection& conn, const PgParams& params, PgResult& out)
+Retcode PgStatement::prepare(PgConnection& conn, const PgParams& params, PgResult& out,
+                             std::vector<const char*>& pointers)
 {
     out.reset();
     if (!conn.isOpen())
@@ -94,13 +96,51 @@ Retcode PgStatement::run(PgConnection& conn, const PgParams& params, PgResult& o
             return rc;
         preparedIn_ = conn.generation();
     }
-    std::vector<const char*> pointers;
     pointers.reserve(values.size());
     for (const auto& v : values)
         pointers.push_back(v ? v->c_str() : nullptr);
+    return stOk;
+}
+
+Retcode PgStatement::run(PgConnection& conn, const PgParams& params, PgResult& out)
+{
+    std::vector<const char*> pointers;
+    if (Retcode rc = prepare(conn, params, out, pointers); rc != stOk)
+        return rc;
     return conn.check(PQexecPrepared(conn.raw(), name_.c_str(), static_cast<int>(pointers.size()), pointers.data(),
                                      nullptr, nullptr, 0),
                       out);
+}
+
+Retcode PgStatement::run(PgConnection& conn, const PgParams& params, PgResult& out, int noticeMs,
+                         const std::function<void(bool ended)>& waiting)
+{
+    std::vector<const char*> pointers;
+    if (Retcode rc = prepare(conn, params, out, pointers); rc != stOk)
+        return rc;
+    pg_conn* raw = conn.raw();
+    if (!PQsendQueryPrepared(raw, name_.c_str(), static_cast<int>(pointers.size()), pointers.data(), nullptr, nullptr,
+                             0))
+        return conn.check(nullptr, out);
+    // The server ends a wait for a lock itself (lock_timeout), so only the note is timed.
+    bool told = false;
+    while (PQisBusy(raw)) {
+        pollfd fd{PQsocket(raw), POLLIN, 0};
+        if (::poll(&fd, 1, told ? -1 : noticeMs) == 0) {
+            told = true;
+            waiting(false);
+            continue;
+        }
+        if (!PQconsumeInput(raw))
+            break;
+    }
+    if (told)
+        waiting(true);
+    // One statement: its result, then the end of the results.
+    pg_result* res = PQgetResult(raw);
+    while (pg_result* more = PQgetResult(raw))
+        PQclear(more);
+    return conn.check(res, out);
 }
 
 PgConnection::~PgConnection() { close(); }

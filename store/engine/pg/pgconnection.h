@@ -7,6 +7,7 @@
 #include "store/engine/bstatus.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,8 +70,17 @@ public:
     // stInvalidText for a bound text holding a NUL byte (the server cannot keep it);
     // otherwise the connection's or the server's answer.
     [[nodiscard]] Retcode run(PgConnection& conn, const PgParams& params, PgResult& out);
+    // The same, for a statement that may wait on the server (for a lock): when it has
+    // not answered after noticeMs, waiting(false) is called, and waiting(true) once it
+    // has. waiting must not call the store.
+    [[nodiscard]] Retcode run(PgConnection& conn, const PgParams& params, PgResult& out, int noticeMs,
+                              const std::function<void(bool ended)>& waiting);
 
 private:
+    // Prepares the statement on conn's session if it is not yet; the values to bind.
+    [[nodiscard]] Retcode prepare(PgConnection& conn, const PgParams& params, PgResult& out,
+                                  std::vector<const char*>& pointers);
+
     std::string sql_;
     std::string name_;
     std::uint64_t preparedIn_ = 0;   // the connection's generation it was prepared in

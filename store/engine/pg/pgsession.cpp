@@ -30,31 +30,67 @@ Retcode PgSession::connect(int timeoutSeconds)
     return conn_.exec("SET lock_timeout = " + std::to_string(std::max(1, currentBusyTimeoutMs())));
 }
 
-void PgSession::forget(const PgTable* table)
+std::vector<const PgSession::KnownTable*> PgSession::openTables() const
 {
-    for (auto it = tables_.begin(); it != tables_.end(); ++it) {
-        auto t = it->second.lock();
-        if (!t || t.get() == table) {
-            tables_.erase(it);
-            return;
-        }
-    }
+    std::vector<const KnownTable*> open;
+    for (const auto& [name, known] : tables_)
+        if (!known.inUse.expired())
+            open.push_back(&known);
+    // Registry ids grow with creation: cards before its TEL.
+    std::sort(open.begin(), open.end(),
+              [](const auto* a, const auto* b) { return a->table->lockId() < b->table->lockId(); });
+    return open;
+}
+
+void PgSession::noteRollback()
+{
+    for (auto& [name, known] : tables_)
+        known.table->noteRollback();
 }
 
 Retcode PgSession::openTable(const std::shared_ptr<PgSession>& self, const std::string& name,
-                             std::shared_ptr<StoreTable>& table)
+                             const std::string& shownPath, std::shared_ptr<StoreTable>& table)
 {
     table.reset();
-    const schema::Table kind = pgIsTelTableName(name) ? schema::Table::tel : schema::Table::cards;
-    if (auto it = tables_.find(name); it != tables_.end())
-        if (auto t = it->second.lock()) {
-            table = t;
+    auto known = tables_.find(name);
+    if (known != tables_.end())
+        if (auto t = known->second.inUse.lock()) {
+            table = std::move(t);
             return stOk;
         }
     if (inTransaction_)
         return stTransactionOpen;
     if (Retcode rc = ready(false); rc != stOk)
         return rc;
+    try {
+        // A TEL table read without its index by card is read again: the index may have
+        // been made since (ringlore-tables index), and a cursor may ask for it now.
+        if (known == tables_.end() || known->second.generation != conn_.generation() ||
+            !known->second.table->hasEveryOrder()) {
+            std::shared_ptr<PgTable> t;
+            if (Retcode rc = readTable(name, t); rc != stOk)
+                return rc;
+            known = tables_.insert_or_assign(name, KnownTable{std::move(t), {}, conn_.generation(), shownPath}).first;
+        }
+        // The handle keeps the session alive while a cursor has it, and lets the table go
+        // first (its record locks are released over the session's connection).
+        struct Handle {
+            std::shared_ptr<PgSession> session;
+            std::shared_ptr<PgTable> table;
+        };
+        auto handle = std::make_shared<Handle>(Handle{self, known->second.table});
+        std::shared_ptr<PgTable> t(handle, handle->table.get());
+        known->second.inUse = t;
+        table = std::move(t);
+    } catch (const std::bad_alloc&) {
+        return stOutOfMemory;
+    }
+    return stOk;
+}
+
+Retcode PgSession::readTable(const std::string& name, std::shared_ptr<PgTable>& table)
+{
+    const schema::Table kind = pgIsTelTableName(name) ? schema::Table::tel : schema::Table::cards;
     std::string quoted;
     if (Retcode rc = conn_.quoteIdentifier(name, quoted); rc != stOk)
         return rc;
@@ -88,15 +124,10 @@ Retcode PgSession::openTable(const std::shared_ptr<PgSession>& self, const std::
         return stWrongStructure;
     const auto id = static_cast<std::uint16_t>(r.intAt(0, 1));
 
-    try {
-        auto t = std::make_shared<PgTable>(self, name, conninfo_ + '\n' + name, id);
-        if (Retcode rc = t->attach(oid, kind); rc != stOk)
-            return rc;
-        tables_[name] = t;
-        table = std::move(t);
-    } catch (const std::bad_alloc&) {
-        return stOutOfMemory;
-    }
+    auto t = std::make_shared<PgTable>(*this, name, conninfo_ + '\n' + name, id);
+    if (Retcode rc = t->attach(oid, kind); rc != stOk)
+        return rc;
+    table = std::move(t);
     return stOk;
 }
 
@@ -141,9 +172,7 @@ Retcode PgSession::after(Retcode r)
 void PgSession::transactionGone()
 {
     transactionLost_ = true;
-    for (auto& [name, weak] : tables_)
-        if (auto t = weak.lock())
-            t->noteRollback();
+    noteRollback();
 }
 
 Retcode PgSession::beginTransaction()
@@ -156,18 +185,22 @@ Retcode PgSession::beginTransaction()
         return rc;
     // As a table file's write lock: one transaction at a time writes the session's
     // tables (a card number is drawn and written under it), taken in one order by every
-    // client (registry ids grow with creation: cards before its TEL) so that none waits
-    // in a circle. Transaction-level: the commit or rollback frees them.
-    std::vector<std::shared_ptr<PgTable>> open;
-    for (auto& [name, weak] : tables_)
-        if (auto t = weak.lock())
-            open.push_back(std::move(t));
-    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a->lockId() < b->lockId(); });
-    for (const auto& t : open) {
+    // client so that none waits in a circle. Transaction-level: the commit or rollback
+    // frees them. A wait that lasts is told, as for a table file.
+    for (const KnownTable* known : openTables()) {
         PgParams p;
-        p.integer(t->lockId());
+        p.integer(known->table->lockId());
         PgResult r;
-        if (Retcode rc = after(tableLock_.run(conn_, p, r)); rc != stOk) {
+        const auto waiting = [&](bool ended) {
+            if (!observer_ || !*observer_)
+                return;
+            try {
+                (*observer_)(BusyWait{known->shownPath, ended});
+            } catch (...) {
+                // a note not shown loses nothing
+            }
+        };
+        if (Retcode rc = after(tableLock_.run(conn_, p, r, busyNoticeMs, waiting)); rc != stOk) {
             if (conn_.isUsable())
                 (void)conn_.exec("ROLLBACK");
             transactionLost_ = false;
@@ -196,9 +229,7 @@ Retcode PgSession::commitTransaction()
     inTransaction_ = false;
     transactionLost_ = false;
     if (rc != stOk)
-        for (auto& [name, weak] : tables_)
-            if (auto t = weak.lock())
-                t->noteRollback();
+        noteRollback();
     return rc;
 }
 
@@ -209,9 +240,7 @@ Retcode PgSession::rollbackTransaction()
     const Retcode rc = !transactionLost_ && conn_.isUsable() ? conn_.exec("ROLLBACK") : Retcode{stOk};
     inTransaction_ = false;
     transactionLost_ = false;
-    for (auto& [name, weak] : tables_)
-        if (auto t = weak.lock())
-            t->noteRollback();
+    noteRollback();
     return rc == stConnectionLost ? Retcode{stOk} : rc;   // the server took it back anyway
 }
 

@@ -31,13 +31,11 @@ std::string serverType(const ColumnSpec& c)
 
 }  // namespace
 
-PgTable::PgTable(std::shared_ptr<PgSession> session, std::string name, std::string path, std::uint16_t lockId)
-    : session_(std::move(session)), name_(std::move(name)), path_(std::move(path)),
-      locks_(session_->connection(), lockId), lockId_(lockId)
+PgTable::PgTable(PgSession& session, std::string name, std::string path, std::uint16_t lockId)
+    : session_(&session), name_(std::move(name)), path_(std::move(path)), locks_(session.connection(), lockId),
+      lockId_(lockId)
 {
 }
-
-PgTable::~PgTable() { session_->forget(this); }
 
 Retcode PgTable::run(PgStatement& s, const PgParams& p, PgResult& r)
 {
@@ -46,7 +44,7 @@ Retcode PgTable::run(PgStatement& s, const PgParams& p, PgResult& r)
     return session_->after(s.run(session_->connection(), p, r));
 }
 
-Retcode PgTable::write(PgStatement& s, const PgParams& p, PgResult& r)
+Retcode PgTable::write(PgStatement& s, const PgParams& p, PgResult& r, int rowsAdded)
 {
     if (Retcode rc = session_->ready(true); rc != stOk)
         return rc;
@@ -63,8 +61,12 @@ Retcode PgTable::write(PgStatement& s, const PgParams& p, PgResult& r)
             (void)conn.exec("ROLLBACK TO ringlore_write; RELEASE ringlore_write");
     }
     rc = session_->after(rc);
-    if (rc == stOk)
+    if (rc == stOk) {
         ++ownWrites_;
+        ownRowsAdded_ += rowsAdded;
+    } else if (rc == stConnectionLost) {
+        noteRollback();   // whether it went in before the loss is not known: count again
+    }
     return rc;
 }
 
@@ -577,7 +579,7 @@ Retcode PgTable::insert(const Values& values)
     PgParams p;
     bindValues(p, values);
     PgResult r;
-    return write(*insert_, p, r);
+    return write(*insert_, p, r, 1);
 }
 
 Retcode PgTable::update(const Key& oldKey, const Values& values)
@@ -588,7 +590,7 @@ Retcode PgTable::update(const Key& oldKey, const Values& values)
     bindValues(p, values);
     bindKey(p, oldKey);
     PgResult r;
-    const Retcode rc = write(*update_, p, r);
+    const Retcode rc = write(*update_, p, r, 0);
     return rc == stOk && r.affected() == 0 ? Retcode{stRecordDeleted} : rc;
 }
 
@@ -602,11 +604,12 @@ Retcode PgTable::remove(const Key& key, int index, bool& rowsAfter)
     PgParams p;
     bindKey(p, key);
     PgResult r;
-    const Retcode rc = write(*orders_[static_cast<std::size_t>(index)]->remove, p, r);
+    const Retcode rc = write(*orders_[static_cast<std::size_t>(index)]->remove, p, r, 0);
     if (rc != stOk)
         return rc;
     if (r.intAt(0, 0) == 0)
         return stRecordDeleted;
+    --ownRowsAdded_;
     std::string after;
     r.textAt(0, 1, after);
     rowsAfter = after == "t";

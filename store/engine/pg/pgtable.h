@@ -20,8 +20,10 @@ class PgSession;
 
 class PgTable final : public StoreTable {
 public:
-    PgTable(std::shared_ptr<PgSession> session, std::string name, std::string path, std::uint16_t lockId);
-    ~PgTable() override;
+    // The session keeps the table (and outlives it): a table opened again later in the
+    // session is the same, with its layout read and its statements prepared.
+    PgTable(PgSession& session, std::string name, std::string path, std::uint16_t lockId);
+    ~PgTable() override = default;
     PgTable(const PgTable&) = delete;
     PgTable& operator=(const PgTable&) = delete;
 
@@ -30,7 +32,7 @@ public:
     [[nodiscard]] Retcode attach(std::int64_t oid, schema::Table kind);
     const std::string& name() const { return name_; }
     std::uint16_t lockId() const { return lockId_; }
-    void noteRollback() { ++ownWrites_; }
+    void noteRollback() { ++ownWrites_; ++rollbacks_; }
 
     bool attached() const override { return info_ != nullptr; }
     const std::string& path() const override { return path_; }
@@ -39,12 +41,16 @@ public:
     std::size_t keyCount() const override { return info_->keyFields.size(); }
 
     bool hasIndex(int index) const override;
+    // Whether every order a table of its kind can have is there (TEL's index by card).
+    bool hasEveryOrder() const { return info_ && (info_->kind != schema::Table::tel || orders_.size() > 1); }
     Key toPrimary(const Key& key, int index) const override;
     Key fromPrimary(const Key& key, int index) const override;
     bool keyOf(const Values& values, Key& key, int index = 0) const override;
     std::uint64_t lockByte(const Key& primaryKey) const override;
 
     std::uint64_t ownWrites() const override { return ownWrites_; }
+    std::int64_t ownRowsAdded() const override { return ownRowsAdded_; }
+    std::uint64_t rollbacks() const override { return rollbacks_; }
     PgRecordLocks& locks() override { return locks_; }
 
     Retcode dataVersion(std::int64_t& version, bool poll = false) override;
@@ -80,8 +86,9 @@ private:
     PageStatements& pageStatements(int index, std::uint64_t mask);
     Retcode run(PgStatement& s, const PgParams& p, PgResult& r);
     // A write: on its own, or inside the session's transaction a savepoint, so that one
-    // that fails takes back only itself.
-    Retcode write(PgStatement& s, const PgParams& p, PgResult& r);
+    // that fails takes back only itself. rowsAdded: what it does to the number of rows
+    // once it went in (a delete tells by its result).
+    Retcode write(PgStatement& s, const PgParams& p, PgResult& r, int rowsAdded);
     // Appends the result's rows (columns: page.heldFields) to page.
     void readRows(const PgResult& r, RowPage& page, int index) const;
     void readRow(const PgResult& r, int row, Values& values) const;
@@ -92,12 +99,14 @@ private:
     std::string orderColumns(int index, const char* dir = "") const;
     std::string orderParams(int index, int first, std::size_t count) const;
 
-    std::shared_ptr<PgSession> session_;
+    PgSession* session_;
     std::string name_, path_, quoted_;
     std::shared_ptr<TableInfo> info_;
     PgRecordLocks locks_;
     std::uint16_t lockId_;
     std::uint64_t ownWrites_ = 0;
+    std::int64_t ownRowsAdded_ = 0;
+    std::uint64_t rollbacks_ = 0;
     std::int64_t version_ = 0;
     std::string cols_;
 
