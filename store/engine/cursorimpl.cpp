@@ -451,6 +451,19 @@ Retcode CursorImpl::isEmpty(bool& empty)
     return r;
 }
 
+Retcode CursorImpl::countMatching(unsigned fieldNo, TextMatch match, std::string_view example, std::int32_t& rows,
+                                  bool& anyRow, bool& answered)
+{
+    rows = 0;
+    anyRow = answered = false;
+    if (!table_)
+        return stCursorNotOpen;
+    const auto& fields = table_->layout().fields;
+    if (fieldNo < 1 || fieldNo > fields.size() || fields[fieldNo - 1].bits != 0)
+        return stOk;
+    return table_->countMatching(fieldNo - 1, match, example, rows, anyRow, answered);
+}
+
 Retcode CursorImpl::getRecCount(std::int32_t& count)
 {
     count = 0;

@@ -4,10 +4,12 @@
 
 #include "store/engine/rowpage.h"
 #include "store/engine/tableinfo.h"
+#include "store/engine/textmatch.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class BDatabase;
 class BRecord;
@@ -64,6 +66,11 @@ public:
     bool beforeFirst() const { return table_ && pos_ == Pos::beforeFirst; }
     Retcode switchIndex(int index);
     Retcode isEmpty(bool& empty);
+    // The rows whose text field fieldNo matches example, and whether there is any row,
+    // asked of the table in one question; answered false where its engine walks instead
+    // (or the field holds no text).
+    Retcode countMatching(unsigned fieldNo, TextMatch match, std::string_view example, std::int32_t& rows,
+                          bool& anyRow, bool& answered);
 
 private:
     // Positions: the gap is where a row was deleted (or a row that vanished); stepping

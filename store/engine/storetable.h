@@ -6,10 +6,12 @@
 #include "store/engine/rowlocks.h"
 #include "store/engine/rowpage.h"
 #include "store/engine/tableinfo.h"
+#include "store/engine/textmatch.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store_detail {
@@ -58,6 +60,17 @@ public:
     // writes. A poll never waits for another user.
     virtual Retcode dataVersion(std::int64_t& version, bool poll = false) = 0;
     virtual Retcode count(std::int32_t& rows) = 0;
+    // The rows whose text field (0-based) matches example, and whether the table has any
+    // row, in one question where the engine can ask it so; answered false where it
+    // cannot, and the caller walks.
+    virtual Retcode countMatching(unsigned field, TextMatch match, std::string_view example, std::int32_t& rows,
+                                  bool& anyRow, bool& answered)
+    {
+        (void)field, (void)match, (void)example;
+        rows = 0;
+        anyRow = answered = false;
+        return stOk;
+    }
     // Up to `rows` rows (at most longPageRows()) after `from` (forward) or before it (backward)
     // in index's order, nullptr meaning the table's start or end, holding the fields of
     // mask. `from` is in index's order.

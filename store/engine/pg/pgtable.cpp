@@ -2,6 +2,7 @@
 
 #include "store/engine/pg/pgsession.h"
 #include "store/cards/tablelayout.h"
+#include "store/engine/utf8.h"
 
 #include <libpq-fe.h>
 
@@ -355,6 +356,48 @@ Retcode PgTable::count(std::int32_t& rows)
     if (Retcode rc = run(*count_, PgParams{}, r); rc != stOk)
         return rc;
     rows = static_cast<std::int32_t>(r.intAt(0, 0));
+    return stOk;
+}
+
+// One question for the whole count, matching as the walk does: NULL read as "", only
+// A-Z lower-cased, and every comparison byte for byte. Both come of the C collation:
+// lower() under it touches A-Z alone, where under the database's own locale it would
+// lower É as well (and translate() would do it right, but five times slower).
+Retcode PgTable::countMatching(unsigned field, TextMatch match, std::string_view example, std::int32_t& rows,
+                               bool& anyRow, bool& answered)
+{
+    rows = 0;
+    anyRow = answered = false;
+    if (!attached())
+        return stCursorNotOpen;
+    // Text the server cannot hold matches no stored value the same way on every engine;
+    // leave such an example to the walk.
+    std::size_t chars = 0;
+    if (field >= info_->fields.size() || info_->fields[field].bits || !store_text::utf8Length(example, chars))
+        return stOk;
+    std::unique_ptr<PgStatement>& s = matches_[{field, match}];
+    if (!s) {
+        const std::string value = "pg_catalog.lower(coalesce(" + column(field) + ", '') COLLATE pg_catalog.\"C\")";
+        std::string test;
+        switch (match) {
+        case TextMatch::firstCharacter: test = "pg_catalog.left(" + value + ", 1) = $1::text"; break;
+        case TextMatch::contains: test = "pg_catalog.strpos(" + value + ", $1::text) > 0"; break;
+        case TextMatch::equals: test = value + " = $1::text"; break;
+        case TextMatch::beginsWith: test = "pg_catalog.starts_with(" + value + ", $1::text)"; break;
+        }
+        s = std::make_unique<PgStatement>("SELECT (SELECT count(*) FROM " + quoted_ + " WHERE " + test +
+                                          "), EXISTS (SELECT 1 FROM " + quoted_ + ")");
+    }
+    PgParams p;
+    p.text(example);
+    PgResult r;
+    if (Retcode rc = run(*s, p, r); rc != stOk)
+        return rc;
+    rows = static_cast<std::int32_t>(r.intAt(0, 0));
+    std::string any;
+    r.textAt(0, 1, any);
+    anyRow = any == "t";
+    answered = true;
     return stOk;
 }
 

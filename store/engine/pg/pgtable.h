@@ -57,6 +57,8 @@ public:
     Retcode count(std::int32_t& rows) override;
     // A page is a round trip to the server: a long walk reads many rows at once.
     int longPageRows() const override { return longRows; }
+    Retcode countMatching(unsigned field, TextMatch match, std::string_view example, std::int32_t& rows,
+                          bool& anyRow, bool& answered) override;
     Retcode fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index,
                      int rows) override;
     Retcode fetchRow(const Key& key, Values& values, bool& found) override;
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<PgStatement> count_, fetchRow_, exists_, anyRow_, insert_, update_;
     std::vector<std::unique_ptr<RowOrder>> orders_;
     std::map<std::pair<int, std::uint64_t>, PageStatements> pages_;
+    std::map<std::pair<unsigned, TextMatch>, std::unique_ptr<PgStatement>> matches_;   // by field and match
 };
 
 }  // namespace store_detail
