@@ -105,13 +105,22 @@ void CardFeed::put(std::vector<FeedItem>&& items)
 
 bool CardFeed::next(FeedItem& item)
 {
+    return next(item, std::chrono::steady_clock::time_point::max()) == Next::item;
+}
+
+CardFeed::Next CardFeed::next(FeedItem& item, std::chrono::steady_clock::time_point until)
+{
     if (taken_.empty()) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !queue_.empty() || ended_; });
+        const auto there = [&] { return !queue_.empty() || ended_; };
+        if (until == std::chrono::steady_clock::time_point::max())
+            changed_.wait(lock, there);
+        else if (!changed_.wait_until(lock, until, there))
+            return Next::later;
         if (queue_.empty()) {
             if (thrown_)
                 std::rethrow_exception(std::exchange(thrown_, nullptr));
-            return false;
+            return Next::ended;
         }
         std::vector<FeedItem> block = std::move(queue_.front());
         queue_.pop_front();
@@ -122,7 +131,7 @@ bool CardFeed::next(FeedItem& item)
     }
     item = std::move(taken_.front());
     taken_.pop_front();
-    return true;
+    return Next::item;
 }
 
 void CardFeed::stop()

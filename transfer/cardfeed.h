@@ -6,6 +6,7 @@
 #include "exchange/contact.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -39,6 +40,10 @@ public:
     // The next item, waiting for it; false once the reading has ended and all is taken.
     // What the reading threw is thrown here then.
     bool next(FeedItem& item);
+    // As next, but waits no later than until: item, ended, or later when nothing came
+    // by then.
+    enum class Next { item, ended, later };
+    Next next(FeedItem& item, std::chrono::steady_clock::time_point until);
     // Asks the reading to end soon; what it still finds is dropped.
     void stop();
 private:

@@ -35,15 +35,21 @@ namespace {
 
 // Cards go in in batches, each one transaction of its own, so that the write lock is free
 // between them and another user's write, waiting in the engine's busy wait, gets in.
-// A batch is bounded by the time it holds the lock: its size follows the rate of the
-// batch before, starting small.
+// Each card is written as it comes from the reading, and a batch is committed once it
+// has held the lock for batchTarget, or sooner when the reading keeps it waiting.
 constexpr std::chrono::milliseconds batchTarget{250};
-constexpr long firstBatchRows = 2000;
-constexpr long leastBatchRows = 200;
-constexpr long mostBatchRows = 200000;
+// The first batch is short, so that the first cards are in, and a table that cannot take
+// them found out, at once.
+constexpr std::size_t firstBatchRows = 2000;
+// Rows that go to the loader at a time: its statements take many rows each.
+constexpr std::size_t chunkRows = 200;
 // A writer waiting for the lock tries again at least every 100 ms (SQLite's busy wait),
 // so a gap longer than that lets it in for sure.
 constexpr std::chrono::milliseconds gapBetweenBatches{120};
+// How often a waiting user is looked for while one is there, and how often a full gap
+// is left for those that do not say they wait (the sqlite3 tool with a busy timeout).
+constexpr std::chrono::milliseconds waitingPoll{1};
+constexpr std::chrono::seconds fullGapEvery{2};
 // A dry run, which has no batches, tells its cards as often.
 constexpr std::size_t reportChunk = 256;
 
@@ -57,14 +63,16 @@ void addCardNo(std::vector<std::pair<std::int32_t, std::int32_t>>& ranges, std::
 
 class CardWriter {
 public:
-    // whole: every batch in one transaction, committed by finish (see importFilesWhole).
+    using Clock = std::chrono::steady_clock;
+
+    // whole: every card in one transaction, committed by finish (see importFilesWhole).
     CardWriter(const std::string& cardsPath, bool dryRun, bool whole, ImportReport& report, ImportSummary& summary)
         : cardsPath_(cardsPath), dryRun_(dryRun), whole_(whole), report_(report), summary_(summary),
-          loader_(bulkLoaderFor(cardsPath))
+          loader_(bulkLoaderFor(cardsPath)), onServer_(isServerCardFile(cardsPath))
     {
     }
     // Gone part way (an exception): the loader takes back what was not committed.
-    ~CardWriter() { dropUncommitted(); }
+    ~CardWriter() = default;
     CardWriter(const CardWriter&) = delete;
     CardWriter& operator=(const CardWriter&) = delete;
 
@@ -84,8 +92,9 @@ public:
         return stOk;
     }
 
-    // Takes a card for the next batch; false when the import cannot go on (failure()
-    // and error() say why).
+    // Writes the card in the open batch (beginning one when none is), and commits the
+    // batch once it has held the write lock for its time; false when the import cannot
+    // go on (failure() and error() say why).
     // place: where the report speaks of the card, if it does.
     bool add(exchange::MappedCard card, std::size_t file, long line, std::size_t place)
     {
@@ -93,27 +102,28 @@ public:
             wouldWrite({std::move(card), file, line, place});
             return true;
         }
-        batchRows_ += 1 + static_cast<long>(card.entries.size());
-        batch_.push_back({std::move(card), file, line, place});
-        return batchRows_ < batchLimit_ || flush();
+        if (!batchOpen_ && !openBatch())
+            return false;
+        if (!write(card, file, line, place))
+            return false;
+        if (whole_)
+            return true;
+        if (written_ == 0 && batchRows_ >= firstBatchRows)
+            return commit();
+        return Clock::now() < batchEnd_ || commit();
     }
+
+    // When the open batch must be committed, if the next card is not there by then;
+    // Clock::time_point::max() when no batch waits for it.
+    Clock::time_point batchEnd() const { return batchOpen_ && !whole_ ? batchEnd_ : Clock::time_point::max(); }
+    // Commits the open batch; false as for add.
+    bool commitNow() { return !batchOpen_ || commit(); }
 
     // Writes what is left; false as for add.
     bool finish()
     {
-        if (!dryRun_) {
-            if (!flush())
-                return false;
-            if (!whole_ || !loaderOpen_)
-                return true;
-            if (const Retcode rc = loader_->commitBatch(); rc != stOk)
-                return failLoader(rc);
-            uncommitted_ = false;
-            for (const auto& [place, cardNo] : numberedLater_)
-                report_.numbered(place, cardNo);
-            numberedLater_.clear();
-            return true;
-        }
+        if (!dryRun_)
+            return commitNow();
         // Told last, so that the report says all the rest too.
         if (lastCardHeld_)
             return fail(stRecordLocked, fileError(cardsPath_, stRecordLocked, "another user holds the last card"));
@@ -125,11 +135,10 @@ public:
     {
         loader_->rollback();
         loaderOpen_ = false;
-        dropUncommitted();
-        batch_.clear();
-        batchRows_ = 0;
+        dropBatch();
     }
 
+    bool failed() const { return failure_ != stOk; }
     Retcode failure() const { return failure_; }
     const std::string& error() const { return error_; }
 
@@ -139,6 +148,14 @@ private:
         std::size_t file;
         long line;
         std::size_t place;
+    };
+    // A card written in the open batch, as the report and the summary will tell it.
+    struct Written {
+        std::size_t file;
+        std::size_t place;
+        std::int32_t cardNo;
+        int entries;
+        int movedToNotes;
     };
 
     // A dry run reads, in one short read transaction that writes nothing and makes no
@@ -200,23 +217,22 @@ private:
         return (std::uint64_t{static_cast<std::uint32_t>(cardNo)} << 16) | static_cast<std::uint16_t>(entryNo);
     }
 
-    // What the writing would do with the card: number it, or refuse it as flush does
+    // What the writing would do with the card: number it, or refuse it as the writing does
     // (a number whose TEL rows are left behind is not tried again).
     void wouldWrite(const Pending& p)
     {
-        std::vector<long> refused(summary_.perFile.size(), 0);
         if (next_ > std::numeric_limits<std::int32_t>::max()) {
-            refuse(p, fileError(cardsPath_, stValueOutOfRange, "no card number is left"), refused);
+            refuse(p.file, p.line, p.card.name, p.place, fileError(cardsPath_, stValueOutOfRange, "no card number is left"));
         } else {
             const auto cardNo = static_cast<std::int32_t>(next_++);
             const auto taken = std::find_if(p.card.entries.begin(), p.card.entries.end(), [&](const auto& entry) {
                 return leftBehind_.count(telKey(cardNo, entry.entryNo)) != 0;
             });
             if (taken != p.card.entries.end()) {
-                refuse(p, fileError(telPathFor(cardsPath_), stKeyViolation,
-                                    "entry " + std::to_string(taken->entryNo) + " of card number " + std::to_string(cardNo)
-                                        + " is there already, left behind by a card deleted without its entries"),
-                       refused);
+                refuse(p.file, p.line, p.card.name, p.place,
+                       fileError(telPathFor(cardsPath_), stKeyViolation,
+                                 "entry " + std::to_string(taken->entryNo) + " of card number " + std::to_string(cardNo)
+                                     + " is there already, left behind by a card deleted without its entries"));
             } else {
                 report_.numbered(p.place, cardNo);
                 ++summary_.imported;
@@ -224,175 +240,179 @@ private:
                 summary_.movedToNotes += p.card.movedToNotes;
             }
         }
-        summary_.perFile[p.file].notImported += refused[p.file];
+        settleRefused();
         if (report_.pending() >= reportChunk)
             report_.writeOut();
     }
 
-    // Draws the batch's first card number the way every user does, under the lock on the
-    // last card, and writes the batch in one transaction.
-    bool flush()
+    // Leaves other users' writes a way in before the next batch: a gap while any of them
+    // says it waits (see waitingByte) and until it is through, else a full gap now and
+    // then for programs that do not say so (the sqlite3 tool). On a server, whose waits
+    // cannot be seen, a full gap every time.
+    void leaveGap()
     {
-        if (batch_.empty())
-            return true;
-        if (written_ > 0 && !whole_)
-            std::this_thread::sleep_until(lastCommit_ + gapBetweenBatches);
-        // In one transaction only the first batch draws: the write lock held since then
-        // keeps every other writer out, and the cursor's session could wait on it.
-        std::int32_t drawn = 0;
-        if (!whole_ || !loaderOpen_) {
-            Retcode failed = stOk;
-            const StatusCheck check = [&](int code) {
-                if (code != stOk && failed == stOk)
-                    failed = static_cast<Retcode>(code);
-                return code == stOk;
-            };
-            if (!cardsteps::allocateCardNo(*cursor_, check, drawn))
-                return fail(failed, fileError(cardsPath_, failed,
-                                              failed == stRecordLocked ? "another user holds the last card" : ""));
+        const auto until = lastCommit_ + gapBetweenBatches;
+        if (onServer_ || lastCommit_ - lastFullGap_ >= fullGapEvery) {
+            std::this_thread::sleep_until(until);
+            lastFullGap_ = Clock::now();
+            return;
         }
+        const std::string tel = telPathFor(cardsPath_);
+        const auto waiting = [&] {
+            bool held = false;
+            for (const std::string* path : {&std::as_const(cardsPath_), &tel})
+                if (store_detail::lockIsHeld(*path, store_detail::waitingByte, held) == stOk && held)
+                    return true;
+            return false;
+        };
+        while (Clock::now() < until && waiting())
+            std::this_thread::sleep_for(waitingPoll);
+    }
 
-        const auto started = std::chrono::steady_clock::now();
-        const Retcode begun = !loaderOpen_ ? loader_->begin(cardsPath_, telPathFor(cardsPath_))
-                              : whole_     ? Retcode{stOk}
-                                           : loader_->beginBatch();
+    // Draws the batch's first card number the way every user does, under the lock on the
+    // last card, and begins the batch's transaction.
+    bool openBatch()
+    {
+        if (written_ > 0 && !whole_)
+            leaveGap();
+        std::int32_t drawn = 0;
+        Retcode failed = stOk;
+        const StatusCheck check = [&](int code) {
+            if (code != stOk && failed == stOk)
+                failed = static_cast<Retcode>(code);
+            return code == stOk;
+        };
+        if (!cardsteps::allocateCardNo(*cursor_, check, drawn))
+            return fail(failed,
+                        fileError(cardsPath_, failed, failed == stRecordLocked ? "another user holds the last card" : ""));
+
+        const auto started = Clock::now();
+        if (written_ == 0)
+            lastFullGap_ = started;
+        const Retcode begun = loaderOpen_ ? loader_->beginBatch() : loader_->begin(cardsPath_, telPathFor(cardsPath_));
         if (begun != stOk)
             return failLoader(begun);
         loaderOpen_ = true;
         // A program that takes no record locks may have added cards since.
-        std::int32_t highest = 0, highestTel = 0;
+        std::int32_t highest = 0;
         if (const Retcode rc = loader_->highestCardNo(highest); rc != stOk)
             return failLoader(rc);
-        if (const Retcode rc = loader_->highestTelCardNo(highestTel); rc != stOk)
+        if (const Retcode rc = loader_->highestTelCardNo(highestTel_); rc != stOk)
             return failLoader(rc);
-        std::int64_t next = std::max<std::int64_t>(drawn, std::int64_t{highest} + 1);
+        next_ = std::max<std::int64_t>(drawn, std::int64_t{highest} + 1);
+        batchOpen_ = true;
+        batchEnd_ = started + batchTarget;
+        return true;
+    }
 
-        std::vector<bulkload::CardValues> cards;
-        std::vector<bulkload::TelValues> tels;
-        std::vector<std::int32_t> numbers(batch_.size(), 0);   // 0: not written
-        std::vector<long> refused(summary_.perFile.size(), 0);
-        for (std::size_t i = 0; i < batch_.size(); ++i) {
-            Pending& p = batch_[i];
-            exchange::MappedCard& card = p.card;
-            if (next > std::numeric_limits<std::int32_t>::max()) {
-                refuse(p, fileError(cardsPath_, stValueOutOfRange, "no card number is left"), refused);
-                continue;
-            }
-            card.card.cardNo = static_cast<std::int32_t>(next++);
-            for (auto& entry : card.entries)
-                entry.cardNo = card.card.cardNo;
-            // Only a number that TEL rows already name (left behind by a card deleted
-            // without its entries) can make a card fail halfway; such a card is written
-            // at once in a group of its own that can be taken back, and its number is not
-            // tried again. The others go in many at a time, and a failure then is one of
-            // the files: the whole batch is taken back.
-            if (card.card.cardNo > highestTel) {
-                numbers[i] = card.card.cardNo;
-                cards.push_back(std::move(card.card));
-                tels.insert(tels.end(), std::make_move_iterator(card.entries.begin()),
-                            std::make_move_iterator(card.entries.end()));
-                continue;
-            }
-            if (const Retcode rc = loader_->beginGroup(); rc != stOk)
-                return failLoader(rc);
-            Retcode rc = loader_->addCard(card.card);
-            for (auto entry = card.entries.begin(); rc == stOk && entry != card.entries.end(); ++entry)
-                rc = loader_->addTel(*entry);
-            if (rc == stOk)
-                rc = loader_->keepGroup();
-            if (rc == stOk) {
-                numbers[i] = card.card.cardNo;
-                continue;
-            }
-            if (rc != stKeyViolation)
-                return failLoader(rc);
-            const std::string why = fileError(loader_->failedPath(), rc, loader_->detail());
-            loader_->dropGroup();
-            refuse(p, why, refused);
+    bool write(exchange::MappedCard& card, std::size_t file, long line, std::size_t place)
+    {
+        if (next_ > std::numeric_limits<std::int32_t>::max()) {
+            refuse(file, line, card.name, place, fileError(cardsPath_, stValueOutOfRange, "no card number is left"));
+            return true;
         }
-        Retcode rc = loader_->addCards(cards);
-        if (rc == stOk)
-            rc = loader_->addTels(tels);
-        if (rc == stOk && !whole_)
-            rc = loader_->commitBatch();
-        if (rc != stOk)
+        const auto cardNo = static_cast<std::int32_t>(next_++);
+        card.card.cardNo = cardNo;
+        for (auto& entry : card.entries)
+            entry.cardNo = cardNo;
+        const Written written{file, place, cardNo, static_cast<int>(card.entries.size()), card.movedToNotes};
+        batchRows_ += 1 + card.entries.size();
+        // Only a number that TEL rows already name (left behind by a card deleted
+        // without its entries) can make a card fail halfway; such a card is written at
+        // once in a group of its own that can be taken back, and its number is not tried
+        // again. The others go in many at a time, and a failure then is one of the
+        // files: the whole batch is taken back.
+        if (cardNo > highestTel_) {
+            chunkCards_.push_back(std::move(card.card));
+            chunkTels_.insert(chunkTels_.end(), std::make_move_iterator(card.entries.begin()),
+                              std::make_move_iterator(card.entries.end()));
+            batch_.push_back(written);
+            return chunkCards_.size() < chunkRows && chunkTels_.size() < chunkRows ? true : writeChunk();
+        }
+        if (const Retcode rc = loader_->beginGroup(); rc != stOk)
             return failLoader(rc);
-        uncommitted_ = whole_;
-        lastCommit_ = std::chrono::steady_clock::now();
-        adaptBatchLimit(lastCommit_ - started);
+        Retcode rc = loader_->addCard(card.card);
+        for (auto entry = card.entries.begin(); rc == stOk && entry != card.entries.end(); ++entry)
+            rc = loader_->addTel(*entry);
+        if (rc == stOk)
+            rc = loader_->keepGroup();
+        if (rc == stOk) {
+            batch_.push_back(written);
+            return true;
+        }
+        if (rc != stKeyViolation)
+            return failLoader(rc);
+        const std::string why = fileError(loader_->failedPath(), rc, loader_->detail());
+        loader_->dropGroup();
+        refuse(file, line, card.name, place, why);
+        return true;
+    }
 
-        for (std::size_t i = 0; i < batch_.size(); ++i) {
-            if (numbers[i] == 0)
-                continue;
-            ImportedFile& file = summary_.perFile[batch_[i].file];
-            addCardNo(file.cardNos, numbers[i]);
-            // In one transaction a card's number is told once it is committed.
-            if (whole_)
-                numberedLater_.emplace_back(batch_[i].place, numbers[i]);
-            else
-                report_.numbered(batch_[i].place, numbers[i]);
+    bool writeChunk()
+    {
+        Retcode rc = loader_->addCards(chunkCards_);
+        if (rc == stOk)
+            rc = loader_->addTels(chunkTels_);
+        chunkCards_.clear();
+        chunkTels_.clear();
+        return rc == stOk || failLoader(rc);
+    }
+
+    // Commits the open batch and tells what became of its cards.
+    bool commit()
+    {
+        if (!writeChunk())
+            return false;
+        if (const Retcode rc = loader_->commitBatch(); rc != stOk)
+            return failLoader(rc);
+        lastCommit_ = Clock::now();
+        batchOpen_ = false;
+        batchRows_ = 0;
+        for (const Written& w : batch_) {
+            addCardNo(summary_.perFile[w.file].cardNos, w.cardNo);
+            report_.numbered(w.place, w.cardNo);
             ++written_;
             ++summary_.imported;
-            summary_.entries += static_cast<long>(batch_[i].card.entries.size());
-            summary_.movedToNotes += batch_[i].card.movedToNotes;
-            entriesWritten_ += static_cast<long>(batch_[i].card.entries.size());
-            movedWritten_ += batch_[i].card.movedToNotes;
+            summary_.entries += w.entries;
+            summary_.movedToNotes += w.movedToNotes;
         }
+        settleRefused();
         // Every card read so far is now decided: written, or reported as not imported.
-        for (std::size_t f = 0; f < summary_.perFile.size(); ++f) {
-            ImportedFile& file = summary_.perFile[f];
-            file.notImported += refused[f];
+        for (ImportedFile& file : summary_.perFile) {
             file.through = file.cards;
             file.reportedThrough = file.notImported;
         }
         summary_.written = written_;
-        refusedInBatch_ = 0;
         batch_.clear();
-        batchRows_ = 0;
         if (!whole_)
             report_.writeOut();
         return true;
     }
 
-    void refuse(const Pending& p, const std::string& why, std::vector<long>& refused)
+    void refuse(std::size_t file, long line, const std::string& name, std::size_t place, const std::string& why)
     {
-        report_.refused(p.place, summary_.perFile[p.file].name, p.line, p.card.name, why);
+        report_.refused(place, summary_.perFile[file].name, line, name, why);
         ++summary_.notImported;
-        ++refused[p.file];
-        ++refusedInBatch_;
+        refusedInBatch_.resize(summary_.perFile.size(), 0);
+        ++refusedInBatch_[file];
     }
 
-    void adaptBatchLimit(std::chrono::steady_clock::duration took)
+    // The cards refused in the open batch count as not imported in their files.
+    void settleRefused()
     {
-        const double seconds = std::chrono::duration<double>(took).count();
-        const double wanted = std::chrono::duration<double>(batchTarget).count();
-        double limit = seconds > 0 ? static_cast<double>(batchRows_) * wanted / seconds : mostBatchRows;
-        // One slow or quick batch (another user's reads, a cold cache) moves it only so far.
-        limit = std::clamp(limit, static_cast<double>(batchLimit_) / 2, static_cast<double>(batchLimit_) * 4);
-        batchLimit_ = std::clamp(static_cast<long>(limit), leastBatchRows, mostBatchRows);
+        for (std::size_t f = 0; f < refusedInBatch_.size(); ++f)
+            summary_.perFile[f].notImported += refusedInBatch_[f];
+        refusedInBatch_.clear();
     }
 
-    // In one transaction, the batches written so far were never committed: a rollback
-    // takes their cards back, and the summary says so.
-    void dropUncommitted()
+    void dropBatch()
     {
-        if (!uncommitted_)
-            return;
-        uncommitted_ = false;
-        numberedLater_.clear();
-        summary_.notImported += written_;
-        summary_.imported -= written_;
-        summary_.entries -= entriesWritten_;
-        summary_.movedToNotes -= movedWritten_;
-        written_ = 0;
-        entriesWritten_ = 0;
-        movedWritten_ = 0;
-        summary_.written = 0;
-        for (ImportedFile& file : summary_.perFile) {
-            file.cardNos.clear();
-            file.through = 0;
-            file.reportedThrough = 0;
-        }
+        batchOpen_ = false;
+        batchRows_ = 0;
+        batch_.clear();
+        chunkCards_.clear();
+        chunkTels_.clear();
+        refusedInBatch_.clear();
     }
 
     bool failLoader(Retcode status) { return fail(status, fileError(loader_->failedPath(), status, loader_->detail())); }
@@ -402,13 +422,10 @@ private:
     {
         loader_->rollback();
         loaderOpen_ = false;
-        dropUncommitted();
         failure_ = status;
         error_ = std::move(why);
-        summary_.notImported += static_cast<long>(batch_.size()) - refusedInBatch_;
-        batch_.clear();
-        batchRows_ = 0;
-        refusedInBatch_ = 0;
+        summary_.notImported += static_cast<long>(batch_.size());
+        dropBatch();
         return false;
     }
 
@@ -420,22 +437,25 @@ private:
     StoreSession session_;
     std::unique_ptr<BCursor> cursor_;
     std::unique_ptr<bulkload::TableLoader> loader_;
+    bool onServer_;
     bool loaderOpen_ = false;
-    std::vector<Pending> batch_;
-    long batchRows_ = 0;
-    long batchLimit_ = firstBatchRows;
-    long refusedInBatch_ = 0;
-    long written_ = 0;
-    long entriesWritten_ = 0;
-    long movedWritten_ = 0;
-    std::vector<std::pair<std::size_t, std::int32_t>> numberedLater_;   // report places and their card numbers
-    bool uncommitted_ = false;   // one transaction: batches written, not yet committed
-    std::chrono::steady_clock::time_point lastCommit_;
+    // The open batch: its transaction, the cards written in it, the rows still to go in.
+    bool batchOpen_ = false;
+    Clock::time_point batchEnd_;
+    std::size_t batchRows_ = 0;
+    std::int32_t highestTel_ = 0;
+    std::vector<Written> batch_;
+    std::vector<bulkload::CardValues> chunkCards_;
+    std::vector<bulkload::TelValues> chunkTels_;
+    std::vector<long> refusedInBatch_;   // by file
+    long written_ = 0;                   // cards committed
+    Clock::time_point lastCommit_;
+    Clock::time_point lastFullGap_;
     Retcode failure_ = stOk;
     std::string error_;
-    // A dry run's view of the tables.
-    std::int32_t highestCard_ = 0;
+    // The next card number to give; a dry run's view of the tables.
     std::int64_t next_ = 1;
+    std::int32_t highestCard_ = 0;
     std::unordered_set<std::uint64_t> leftBehind_;
     bool lastCardHeld_ = false;
 };
@@ -484,7 +504,7 @@ public:
     {
     }
 
-    bool failed() const { return failed_; }
+    bool failed() const { return writer_.failed(); }
 
     void take(FeedItem& item)
     {
@@ -510,7 +530,7 @@ private:
         if (!progress_.at(item.line))
             return;
         found();
-        if (failed_) {
+        if (writer_.failed()) {
             ++summary_.notImported;
             return;
         }
@@ -527,8 +547,7 @@ private:
             notImported();
             return;
         }
-        if (!writer_.add(std::move(card), file_, line, place))
-            failed_ = true;
+        (void)writer_.add(std::move(card), file_, line, place);   // a failure: the writer says so
     }
 
     void found()
@@ -548,7 +567,6 @@ private:
     ImportReport& report_;
     ImportSummary& summary_;
     ImportProgress& progress_;
-    bool failed_ = false;
 };
 
 // The cards of a file, read on a thread of their own: from its pieces when the readers
@@ -652,11 +670,19 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         position.startFile(index, scan.lines);
         ImportSink sink(writer, summary.perFile.size() - 1, report, summary, position);
         {
-            // The next batch is read while one is written.
+            // The cards are read while the ones before are written.
             CardFeed feed([&](exchange::ReadSink& readSink, const std::atomic<bool>& stop) {
                 readFile(input, scan, stop, readSink, options);
             });
-            for (FeedItem item; feed.next(item);) {
+            for (FeedItem item;;) {
+                const CardFeed::Next got = feed.next(item, writer.batchEnd());
+                if (got == CardFeed::Next::ended)
+                    break;
+                // A slow reading does not keep the batch, and the write lock, waiting.
+                if (got == CardFeed::Next::later) {
+                    (void)writer.commitNow();   // a failure: the sink takes no more cards
+                    continue;
+                }
                 sink.take(item);
                 if (position.stopped())
                     feed.stop();
@@ -664,12 +690,11 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         }
         summary.perFile.back().readToEnd = !position.stopped();
         if (position.stopped()) {
-            // The cards held back for the next batch are dropped; the batches written
-            // stay (in one transaction: are taken back too), and summary.written and
-            // perFile say which cards they hold.
+            // The cards of the open batch are dropped; the batches committed stay (in one
+            // transaction: there are none), and summary.written and perFile say which
+            // cards they hold.
             summary.cancelled = true;
-            if (run.whole)
-                writer.abandon();
+            writer.abandon();
             return stOk;
         }
         if (input.failure(error) != InputFile::Outcome::read || !input.stillAsRead(error))

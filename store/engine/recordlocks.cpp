@@ -36,10 +36,10 @@ Retcode RecordLocks::ensureOpen()
     return fd_ >= 0 ? stOk : stLockFileError;
 }
 
-Retcode RecordLocks::setLock(std::uint64_t byte, bool on)
+Retcode RecordLocks::setLock(std::uint64_t byte, bool on, bool shared)
 {
     struct flock fl{};
-    fl.l_type = on ? F_WRLCK : F_UNLCK;
+    fl.l_type = !on ? F_UNLCK : shared ? F_RDLCK : F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(byte);
     fl.l_len = 1;
@@ -110,6 +110,12 @@ void RecordLocks::endWrite(std::uint64_t byte, bool tookIt)
 {
     if (tookIt && !holds(byte))
         (void)setLock(byte, false);   // releasing a byte of our open descriptor cannot fail
+}
+
+void RecordLocks::announceWait(bool on)
+{
+    if (ensureOpen() == stOk)
+        (void)setLock(waitingByte, on, true);
 }
 
 Retcode lockIsHeld(const std::string& tablePath, std::uint64_t byte, bool& held)

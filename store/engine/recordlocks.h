@@ -47,9 +47,13 @@ public:
 
     bool holds(std::uint64_t byte) const override { return held_.count(byte) != 0; }
 
+    // Says (on) or unsays that this session waits for the table file (waitingByte, held
+    // shared, so that many may wait at once). A failure only costs the waiter a gap.
+    void announceWait(bool on);
+
 private:
     [[nodiscard]] Retcode ensureOpen();
-    [[nodiscard]] Retcode setLock(std::uint64_t byte, bool on);
+    [[nodiscard]] Retcode setLock(std::uint64_t byte, bool on, bool shared = false);
 
     std::string path_;
     int fd_ = -1;
@@ -61,6 +65,11 @@ private:
     std::map<int, Hold> handles_;
     int nextHandle_ = 1;
 };
+
+// A byte past every key's (a TEL key takes 48 bits): each session holds it while it
+// waits for the table file in the engine's busy wait, so that a long writer such as
+// the import can leave it a gap only when someone is there to take it.
+inline constexpr std::uint64_t waitingByte = std::uint64_t{1} << 48;
 
 // Whether any session holds the lock on byte of the table at tablePath (a CARDS row's
 // byte is its card number), looked at without taking it and without making the lock

@@ -1,5 +1,7 @@
 // Other users in real second processes: record locks, commits seen, writers at once.
+#include "store/engine/recordlocks.h"
 #include "tests/store/storetest.h"
+#include "tests/support/filelocker.h"
 #include "tests/support/peer.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,35 @@ TEST(MultiUserOnFiles, NewLockFileIsWritableByWhoeverMayWriteTheTable)
     EXPECT_GT(cur.lockRecord(), 0);
     umask(oldMask);
     EXPECT_EQ(fs::status(t.cardsPath + ".lck").permissions() & fs::perms::all, fs::perms(0664));
+}
+
+// A writer that meets the file busy says so on the table's lock file for as long as it
+// waits, so that a long import can leave it a way in; once through, it says so no more.
+TEST(MultiUserOnFiles, AWriterWaitingForTheFileSaysSoUntilItIsThrough)
+{
+    TableDir t;
+    t.addCards(cardsNumbered({10}));
+    const auto waiting = [&] {
+        bool held = true;
+        EXPECT_EQ(store_detail::lockIsHeld(t.cardsPath, store_detail::waitingByte, held), stOk);
+        return held;
+    };
+    Peer peer(t.cardsPath);
+    EXPECT_FALSE(waiting());
+    FileLocker other(t.cardsPath, FileLocker::Hold::write);
+    ASSERT_TRUE(other.start());
+    int added = -1;
+    std::int32_t cardNo = 0;
+    std::thread write([&] { added = peer.addCard("Waiting", cardNo); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!waiting() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(waiting());
+    other.release();
+    write.join();
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(cardNo, 11);
+    EXPECT_FALSE(waiting());
 }
 
 TEST_P(MultiUser, PeerDrawsTheNextCardNumber)

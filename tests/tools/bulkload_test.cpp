@@ -65,6 +65,34 @@ TEST(BulkLoader, KeepsTheTablesRulesAndCommitsAllOrNothing)
     EXPECT_EQ(dir.cardsText(), "5 Anna ");
 }
 
+// Most texts are ASCII and are looked at many bytes at a time: a fault or a wide
+// character is found wherever it stands, within the first bytes or after a long run.
+TEST(BulkLoader, FindsABadOrWideCharacterWhereverItStands)
+{
+    struct Case {
+        const char* name;
+        std::string firstName;   // First Name holds 30 characters
+        Retcode expected;
+    };
+    const std::string ascii(29, 'a');
+    const Case cases[] = {
+        {"30 ASCII", ascii + "b", stOk},
+        {"31 ASCII", ascii + "bc", stTextTooLong},
+        {"29 ASCII and a wide character", ascii + "\xC3\xBC", stOk},
+        {"30 ASCII and a wide character", ascii + "b\xC3\xBC", stTextTooLong},
+        {"a cut sequence after a long run", "Lengthy ASCII name\xC3", stInvalidText},
+        {"NUL within the first bytes", std::string("Abc\0efg", 7), stInvalidText},
+        {"NUL after a long run", std::string("Twelve chars\0x", 14), stInvalidText},
+        {"NUL last", std::string("Nine char\0", 10), stInvalidText},
+    };
+    TableDir dir;
+    BulkLoader loader;
+    ASSERT_EQ(loader.begin(dir.cardsPath, dir.telPath), stOk) << loader.detail();
+    std::int32_t cardNo = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(loader.addCard(cardWith(++cardNo, c.firstName)), c.expected) << c.name;
+}
+
 // The loader checks the widths in place of the engine (bench/bulk_load.cpp shows why):
 // for every text field of both tables it refuses just what the file's own rules refuse.
 TEST(BulkLoader, RefusesJustWhatTheFilesOwnRulesRefuse)

@@ -50,6 +50,7 @@ Session::FileUse::~FileUse()
         return;
     if (session_->told_)
         session_->tell(true);
+    session_->endAnnouncedWait();
     session_->usePath_ = previousPath_;
     session_->useKind_ = previousKind_;
 }
@@ -89,6 +90,26 @@ std::string Session::waitedFile() const
     return first.empty() ? *usePath_ : first;
 }
 
+void Session::announceWait()
+{
+    if (!announced_.expired())
+        return;
+    const auto it = tables_.find(waitedFile());
+    if (it == tables_.end())
+        return;
+    if (const auto t = it->second.lock()) {
+        t->locks().announceWait(true);
+        announced_ = t;
+    }
+}
+
+void Session::endAnnouncedWait()
+{
+    if (const auto t = announced_.lock())
+        t->locks().announceWait(false);
+    announced_.reset();
+}
+
 // SQLite's busy handler: waits in short steps up to the timeout, and tells the observer
 // once a wait has lasted a moment. count is 0 at the start of each wait for a lock.
 int Session::onBusy(void* p, int count)
@@ -100,6 +121,8 @@ int Session::onBusy(void* p, int count)
     const auto waited = now - s->waitStart_;
     if (s->useKind_ == FileUse::polling)
         return 0;
+    if (s->usePath_)
+        s->announceWait();
     if (waited >= std::chrono::milliseconds(busyTimeoutMs)) {
         if (s->usePath_ && !s->waitedFile().empty())
             s->gaveUp_[s->waitedFile()] = now;

@@ -74,6 +74,9 @@ private:
     static int onBusy(void* session, int count);
     void tell(bool ended);
     std::string waitedFile() const;
+    // While it waits, the session says so on the waited table's lock file (waitingByte).
+    void announceWait();
+    void endAnnouncedWait();
 
     sqlite3* db_ = nullptr;
     std::map<std::string, std::weak_ptr<SqliteTable>> tables_;   // by canonical path
@@ -88,6 +91,7 @@ private:
     bool told_ = false;                      // the observer knows of the wait going on
     std::string toldPath_;
     Clock::time_point waitStart_;
+    std::weak_ptr<SqliteTable> announced_;   // the table whose lock file says we wait
     // When a wait for each file last ran out: opening it again soon after does not wait
     // again (the main window opens four cursors on one file at start).
     std::map<std::string, Clock::time_point> gaveUp_;
