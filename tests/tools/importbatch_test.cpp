@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -135,16 +136,20 @@ TEST(ImportBatches, AnotherUsersCardGoesInWhileALongImportRuns)
     // Once a first batch is in, the import is under way.
     while (cardCount(other) == 1 && import.running())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::int32_t added = 0;
-    EXPECT_EQ(other.addCard("Between", added), 0);
+    // As the card dialog writes it: the number drawn under the write lock.
+    EXPECT_EQ(other.command("addcards Between 1 1"), "0 1");
+    EXPECT_TRUE(import.running()) << "the import ended before the other user's card went in";
     EXPECT_EQ(import.wait(), 0) << import.output();
     EXPECT_NE(import.output().find("Imported 200000 cards with 200000 telephone entries"), std::string::npos)
         << import.output();
     EXPECT_EQ(cardCount(other), count + 2);
-    // Cards of the import came after the other user's.
+    // The other user's card went in between the import's, under a number of its own.
     const std::vector<CardRow> cards = dir.cards();
-    ASSERT_FALSE(cards.empty());
-    EXPECT_GT(cards.back().cardNo, added);
+    ASSERT_EQ(cards.size(), static_cast<std::size_t>(count + 2));
+    const auto between = std::find_if(cards.begin(), cards.end(), [](const CardRow& c) { return c.firstName == "Between"; });
+    ASSERT_NE(between, cards.end());
+    EXPECT_GT(between->cardNo, 2);
+    EXPECT_LT(between->cardNo, cards.back().cardNo);
     EXPECT_EQ(cards.back().cardNo, count + 2);
 }
 
