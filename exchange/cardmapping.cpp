@@ -206,9 +206,24 @@ MappedCard mapContact(Contact contact)
 
     std::vector<Entry> entries;
     std::string firstLong;   // the first number too long for an entry, a first name of last resort
-    // Where each number of each kind first came, so that a card of many entries is not
+    // Where each number of each kind first came: looked for among the few entries a card
+    // mostly has, and through a map once it has many, so that a card of thousands is not
     // compared entry against entry.
+    constexpr std::size_t manyEntries = 16;
     std::unordered_map<std::string, std::size_t> firstOf;
+    const auto sameAs = [&](const Entry& e) -> std::optional<std::size_t> {
+        if (entries.size() < manyEntries) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].kind == e.kind && entries[i].number == e.number)
+                    return i;
+            return std::nullopt;
+        }
+        if (firstOf.empty())
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                firstOf.try_emplace(entries[i].kind + entries[i].number, i);
+        const auto [at, added] = firstOf.try_emplace(e.kind + e.number, entries.size());
+        return added ? std::nullopt : std::optional(at->second);
+    };
     for (ContactEntry& source : contact.entries) {
         Entry e{knownKind(source.kind), clean(std::move(source.number), false),
                 clean(std::move(source.description), false), source.preference};
@@ -237,9 +252,8 @@ MappedCard mapContact(Contact contact)
                                      + " characters; the whole label is kept in Notes");
         }
         // The card dialog refuses a second entry of the same number and kind.
-        const auto [same, added] = firstOf.try_emplace(e.kind + e.number, entries.size());
-        if (!added) {
-            Entry& first = entries[same->second];
+        if (const std::optional<std::size_t> same = sameAs(e)) {
+            Entry& first = entries[*same];
             if (e.preference > 0 && (first.preference <= 0 || e.preference < first.preference))
                 first.preference = e.preference;
             mapped.reports.push_back(what() + " is there twice: the second passed over");

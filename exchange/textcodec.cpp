@@ -1,12 +1,11 @@
 #include "exchange/textcodec.h"
 
-#include "store/engine/utf8.h"
-
 #include <iconv.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace exchange {
 
@@ -47,24 +46,48 @@ bool startsWith(std::string_view bytes, std::string_view mark)
 
 bool isValidUtf8(std::string_view text)
 {
-    // Most text is ASCII: only what follows the first byte above 0x7F needs the full check.
+    // Most text is ASCII, taken a word at a time; the rest is checked as the store checks
+    // it, but inline, since every value read passes through here. A NUL is well-formed
+    // here and dealt with where a value is made fit for a field.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    constexpr std::uint64_t highBits = 0x8080808080808080ull;
     std::size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
-        ++i;
-    if (i == text.size())
-        return true;
-    // The store's check refuses NUL as well; a NUL is well-formed here and dealt with
-    // where a value is made fit for a field.
-    std::size_t chars = 0;
-    for (std::size_t start = i;;) {
-        const std::size_t nul = text.find('\0', start);
-        const std::string_view piece = text.substr(start, nul == std::string_view::npos ? std::string_view::npos : nul - start);
-        if (!store_text::utf8Length(piece, chars))
-            return false;
-        if (nul == std::string_view::npos)
+    while (i < n) {
+        for (std::uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            if (word & highBits)
+                break;
+        }
+        while (i < n && p[i] < 0x80)
+            ++i;
+        if (i == n)
             return true;
-        start = nul + 1;
+        const unsigned lead = p[i];
+        const auto follows = [&](std::size_t k) { return (p[i + k] & 0xC0) == 0x80; };
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (n - i < 2 || !follows(1))
+                return false;
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (n - i < 3 || !follows(1) || !follows(2))
+                return false;
+            const unsigned second = p[i + 1];
+            if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0))
+                return false;   // overlong, or a surrogate
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            if (n - i < 4 || !follows(1) || !follows(2) || !follows(3))
+                return false;
+            const unsigned second = p[i + 1];
+            if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+                return false;   // overlong, or past U+10FFFF
+            i += 4;
+        } else {
+            return false;
+        }
     }
+    return true;
 }
 
 std::size_t characterCount(std::string_view text)

@@ -1,15 +1,32 @@
 // Finding the first of a few bytes in text. The standard find_first_of asks memchr about
-// every byte of the text in turn, which made it the dearest part of reading large files.
+// every byte of the text in turn, which made it the dearest part of reading large files;
+// here eight bytes are looked at at once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace exchange {
 
 inline std::size_t findAnyOf(std::string_view text, std::string_view bytes, std::size_t from = 0)
 {
-    for (std::size_t i = from; i < text.size(); ++i)
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        std::uint64_t hit = 0;
+        for (const char b : bytes) {
+            const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(b));
+            hit |= (x - ones) & ~x & highs;   // a high bit where a byte of x is zero
+        }
+        if (hit != 0)
+            break;
+    }
+    for (; i < text.size(); ++i)
         for (const char b : bytes)
             if (text[i] == b)
                 return i;

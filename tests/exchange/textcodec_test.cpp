@@ -1,4 +1,5 @@
 #include "exchange/textcodec.h"
+#include "store/engine/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,30 @@ TEST(TextCodec, ChecksUtf8)
     };
     for (const auto& k : cases)
         EXPECT_EQ(isValidUtf8(k.bytes), k.valid) << testing::PrintToString(k.bytes);
+}
+
+// The word-at-a-time check against the store's own, on every short sequence of the bytes
+// where UTF-8's rules change, after ASCII runs that end at and around a word's end.
+TEST(TextCodec, ChecksUtf8AsTheStoreDoes)
+{
+    const unsigned char edges[] = {0x01, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                   0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    for (const std::size_t run : {0u, 7u, 8u, 9u, 16u}) {
+        const std::string ascii(run, 'a');
+        for (const unsigned char a : edges)
+            for (const unsigned char b : edges)
+                for (const unsigned char c : edges)
+                    for (const unsigned char d : {0x41, 0x80, 0xBF, 0xC0}) {
+                        const std::string bytes = ascii + std::string{static_cast<char>(a), static_cast<char>(b),
+                                                                      static_cast<char>(c), static_cast<char>(d)};
+                        for (std::size_t length = run; length <= bytes.size(); ++length) {
+                            const std::string_view piece(bytes.data(), length);
+                            std::size_t chars = 0;
+                            ASSERT_EQ(isValidUtf8(piece), store_text::utf8Length(piece, chars))
+                                << testing::PrintToString(std::string(piece));
+                        }
+                    }
+    }
 }
 
 TEST(TextCodec, ReadsWindows1252)
