@@ -7,6 +7,7 @@
 #include "store/cards/telno.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -69,13 +70,39 @@ bool hasControl(const std::string& text)
 
 // Text fit for a field: well-formed (bytes that are not UTF-8 read as windows-1252), and
 // one line unless it is a multi-line field.
-std::string clean(std::string text, bool multi)
+void cleanUp(std::string& text, bool multi)
 {
+    // Most values are printable ASCII, which is fit as it stands.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return;
     if (!isValidUtf8(text))
         text = windows1252ToUtf8(text);
-    if (!hasControl(text))
-        return text;
-    return multi ? multiLine(text) : oneLine(text);
+    if (hasControl(text))
+        text = multi ? multiLine(text) : oneLine(text);
+}
+
+std::string clean(std::string text, bool multi)
+{
+    cleanUp(text, multi);
+    return text;
+}
+
+// The width of a card's field, by field number; looked up once, since every card asks.
+std::size_t widthOf(unsigned field)
+{
+    static const auto widths = [] {
+        std::array<std::size_t, schema::cfTitle + 1> w{};
+        for (unsigned f = schema::cfFirstName; f < w.size(); ++f)
+            w[f] = static_cast<std::size_t>(schema::cardsFieldWidth(f));
+        return w;
+    }();
+    return widths[field];
+}
+
+// More than width characters; no byte is counted when there are not that many bytes.
+bool longerThan(std::string_view text, std::size_t width)
+{
+    return text.size() > width && characterCount(text) > width;
 }
 
 // Cuts value to width characters; what was left out, empty when it fitted.
@@ -148,9 +175,9 @@ std::string trimmedBlanks(std::string_view s)
 // surname that fit their fields; false when no blank does.
 bool splitToFit(const std::string& whole, std::string& first, std::string& last)
 {
-    const auto firstWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfFirstName));
-    const auto lastWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfSurname));
-    if (characterCount(whole) <= firstWidth && whole.find_first_of(" \t") == std::string::npos) {
+    const std::size_t firstWidth = widthOf(schema::cfFirstName);
+    const std::size_t lastWidth = widthOf(schema::cfSurname);
+    if (!longerThan(whole, firstWidth) && whole.find_first_of(" \t") == std::string::npos) {
         first = whole;
         last.clear();
         return true;
@@ -159,9 +186,9 @@ bool splitToFit(const std::string& whole, std::string& first, std::string& last)
          blank = whole.find_last_of(" \t", blank - 1)) {
         std::string f = trimmedBlanks(std::string_view(whole).substr(0, blank));
         std::string l = trimmedBlanks(std::string_view(whole).substr(blank + 1));
-        if (characterCount(l) > lastWidth)
+        if (longerThan(l, lastWidth))
             return false;   // moving left only makes the surname longer
-        if (!f.empty() && characterCount(f) <= firstWidth) {
+        if (!f.empty() && !longerThan(f, firstWidth)) {
             first = std::move(f);
             last = std::move(l);
             return true;
@@ -187,9 +214,9 @@ char knownKind(char kind)
 MappedCard mapContact(Contact contact)
 {
     MappedCard mapped;
-    ContactTexts t;
+    ContactTexts& t = contact.texts;
     for (std::size_t f = 0; f < fieldCount; ++f)
-        t[f] = clean(std::move(contact.texts[f]), f == notes);
+        cleanUp(t[f], f == notes);
     t[tel].clear();
     std::vector<std::string> toNotes;   // labelled lines for Notes, in the order met
     if (const std::string whole = clean(std::move(contact.wholeName), false); !whole.empty()) {
@@ -199,9 +226,11 @@ MappedCard mapContact(Contact contact)
                                      + "\" does not fit First Name and Surname: it is kept whole in Notes");
         }
     }
-    for (std::string& line : contact.extras)
-        if (std::string kept = clean(std::move(line), false); !kept.empty())
-            toNotes.push_back(std::move(kept));
+    for (std::string& line : contact.extras) {
+        cleanUp(line, false);
+        if (!line.empty())
+            toNotes.push_back(std::move(line));
+    }
     mapped.name = displayName(t);
 
     std::vector<Entry> entries;
@@ -225,15 +254,16 @@ MappedCard mapContact(Contact contact)
         return added ? std::nullopt : std::optional(at->second);
     };
     for (ContactEntry& source : contact.entries) {
-        Entry e{knownKind(source.kind), clean(std::move(source.number), false),
-                clean(std::move(source.description), false), source.preference};
+        cleanUp(source.number, false);
+        cleanUp(source.description, false);
+        Entry e{knownKind(source.kind), std::move(source.number), std::move(source.description), source.preference};
         const auto what = [&] { return std::string(TTelNo::kindWord(e.kind)) + " entry \"" + e.number + "\""; };
         if (e.number.empty()) {
             mapped.reports.push_back(std::string(TTelNo::kindWord(e.kind)) + " entry with no number passed over");
             continue;
         }
         // A number or address cut short would reach someone else: it is kept whole in Notes.
-        if (characterCount(e.number) > static_cast<std::size_t>(TTelNo::numberWidth)) {
+        if (longerThan(e.number, static_cast<std::size_t>(TTelNo::numberWidth))) {
             const NotesLabel label = e.kind == 'e'   ? NotesLabel::email
                                      : e.kind == 'f' ? NotesLabel::fax
                                      : e.kind == 'o' ? NotesLabel::other
@@ -245,7 +275,9 @@ MappedCard mapContact(Contact contact)
                 firstLong = e.number;
             continue;
         }
-        const std::string whole = e.description;
+        const std::string whole = e.description.size() > static_cast<std::size_t>(TTelNo::descriptionWidth)
+                                      ? e.description
+                                      : std::string();
         if (const std::string lost = cutTo(e.description, TTelNo::descriptionWidth); !lost.empty() && source.labelled) {
             toNotes.push_back(notesLine(NotesLabel::label, whole, e.number));
             mapped.reports.push_back(what() + ": description cut to " + std::to_string(TTelNo::descriptionWidth)
@@ -264,11 +296,10 @@ MappedCard mapContact(Contact contact)
 
     // A name cut to its fields is kept whole beside them (a surname alone becomes the
     // first name, of First Name's width).
-    const auto firstWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfFirstName));
-    const bool nameTooLong = t[firstName].empty()
-                                 ? characterCount(t[surname]) > firstWidth
-                                 : characterCount(t[firstName]) > firstWidth
-                                       || characterCount(t[surname]) > static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfSurname));
+    const std::size_t firstWidth = widthOf(schema::cfFirstName);
+    const bool nameTooLong = t[firstName].empty() ? longerThan(t[surname], firstWidth)
+                                                  : longerThan(t[firstName], firstWidth)
+                                                        || longerThan(t[surname], widthOf(schema::cfSurname));
     std::string wholeName = t[firstName];
     if (!t[surname].empty())
         wholeName += (wholeName.empty() ? "" : " ") + t[surname];
@@ -308,7 +339,7 @@ MappedCard mapContact(Contact contact)
     // when Notes cannot take it either is it cut.
     std::vector<Overflow> overflows;
     const auto tooLong = [&](std::size_t f) {
-        return characterCount(t[f]) > static_cast<std::size_t>(schema::cardsFieldWidth(static_cast<unsigned>(f) + schema::cfFirstName));
+        return longerThan(t[f], widthOf(static_cast<unsigned>(f) + schema::cfFirstName));
     };
     for (const auto& [f, label] : {std::pair{company, NotesLabel::company}, std::pair{title, NotesLabel::title}})
         if (tooLong(f))
@@ -329,7 +360,7 @@ MappedCard mapContact(Contact contact)
         lineOf.insert(lineOf.begin() + static_cast<std::ptrdiff_t>(afterName + i), &overflows[i]);
     }
 
-    const auto notesWidth = static_cast<std::size_t>(schema::cardsFieldWidth(schema::cfNotes));
+    const std::size_t notesWidth = widthOf(schema::cfNotes);
     for (std::size_t i = 0; i < toNotes.size(); ++i) {
         const std::string& line = toNotes[i];
         std::string& n = t[notes];
@@ -362,7 +393,7 @@ MappedCard mapContact(Contact contact)
         const std::size_t f = field - schema::cfFirstName;
         if (f == tel)
             continue;
-        const auto width = static_cast<std::size_t>(schema::cardsFieldWidth(field));
+        const std::size_t width = widthOf(field);
         if (const std::string lost = cutTo(t[f], width); !lost.empty())
             mapped.reports.push_back(cutReport(schema::cardsFieldLabel(field), width, lost));
         mapped.card.texts[f] = cardsteps::raiseFirstLetter(std::move(t[f]));
@@ -382,9 +413,9 @@ MappedCard mapContact(Contact contact)
     for (std::size_t i = 0; i < entries.size(); ++i) {
         bulkload::TelValues row;
         row.entryNo = static_cast<std::int16_t>(i + 1);
-        row.number = entries[i].number;
+        row.number = std::move(entries[i].number);
         row.kind = std::string(1, entries[i].kind);
-        row.description = entries[i].description;
+        row.description = std::move(entries[i].description);
         row.isDefault = i == chosen ? "Y" : "N";
         mapped.entries.push_back(std::move(row));
     }

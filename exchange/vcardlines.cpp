@@ -1,6 +1,7 @@
 #include "exchange/vcardlines.h"
 
 #include "exchange/readlimits.h"
+#include "exchange/textscan.h"
 
 namespace exchange {
 
@@ -11,48 +12,44 @@ char upper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Where upperWord first occurs in text from position from on, ignoring case.
-std::size_t findWord(std::string_view text, std::string_view upperWord, std::size_t from = 0)
+bool startsWithWord(std::string_view text, std::size_t at, std::string_view upperWord)
 {
-    for (std::size_t i = from; i + upperWord.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < upperWord.size() && upper(text[i + k]) == upperWord[k])
-            ++k;
-        if (k == upperWord.size())
-            return i;
-    }
-    return std::string_view::npos;
+    if (text.size() - at < upperWord.size())
+        return false;
+    for (std::size_t k = 0; k < upperWord.size(); ++k)
+        if (upper(text[at + k]) != upperWord[k])
+            return false;
+    return true;
 }
 
-// The name and parameters of a content line: what comes before its first ':' outside quotes.
-std::string_view head(std::string_view line)
-{
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ':' && !quoted)
-            return line.substr(0, i);
-    }
-    return line;
-}
+struct Transfer {
+    bool quotedPrintable = false;
+    bool base64 = false;
+};
 
-bool isQuotedPrintable(std::string_view line)
+// What the name and parameters of a content line (all before its ':') say of how its value
+// is written on: quoted-printable breaks softly, base64 runs on over unindented lines.
+// Looked at in one pass, since every line of a file has a head.
+Transfer transferOf(std::string_view head)
 {
-    return findWord(head(line), "QUOTED-PRINTABLE") != std::string_view::npos;
-}
-
-bool isBase64(std::string_view line)
-{
-    const std::string_view h = head(line);
-    if (findWord(h, "BASE64") != std::string_view::npos)
-        return true;
-    constexpr std::string_view b = "ENCODING=B";
-    for (std::size_t at = findWord(h, b); at != std::string_view::npos; at = findWord(h, b, at + 1)) {
-        if (at + b.size() == h.size() || h[at + b.size()] == ';')
-            return true;
+    Transfer t;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        switch (upper(head[i])) {
+        case 'Q':
+            t.quotedPrintable = t.quotedPrintable || startsWithWord(head, i, "QUOTED-PRINTABLE");
+            break;
+        case 'B':
+            t.base64 = t.base64 || startsWithWord(head, i, "BASE64");
+            break;
+        case 'E':
+            t.base64 = t.base64
+                       || (startsWithWord(head, i, "ENCODING=B") && (i + 10 == head.size() || head[i + 10] == ';'));
+            break;
+        default:
+            break;
+        }
     }
-    return false;
+    return t;
 }
 
 bool isBase64Text(std::string_view line)
@@ -124,9 +121,10 @@ void VCardLines::dropRead()
 std::size_t VCardLines::lineEnd(std::size_t i)
 {
     for (;;) {
-        while (i < text_.size() && text_[i] != '\r' && text_[i] != '\n')
-            ++i;
-        if (i < text_.size() || !more())
+        if (const std::size_t end = findAnyOf(text_, "\r\n", i); end != std::string_view::npos)
+            return end;
+        i = text_.size();
+        if (!more())
             return i;
     }
 }
@@ -215,8 +213,9 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
                     headClosed = true;
             }
             if (headClosed) {
-                quotedPrintable = isQuotedPrintable(current);
-                base64 = isBase64(current);
+                const Transfer transfer = transferOf(current.substr(0, scanned - 1));
+                quotedPrintable = transfer.quotedPrintable;
+                base64 = transfer.base64;
             }
         };
         readHead();

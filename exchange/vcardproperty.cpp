@@ -96,21 +96,6 @@ void normaliseLineBreaks(std::string& text)
 
 }  // namespace
 
-bool equalsUpper(std::string_view text, std::string_view upperWord)
-{
-    if (text.size() != upperWord.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (upper(text[i]) != upperWord[i])
-            return false;
-    return true;
-}
-
-bool VCardProperty::is(std::string_view upperName) const
-{
-    return equalsUpper(name, upperName);
-}
-
 namespace {
 
 PropertySyntax parseWith(std::string_view line, VCardProperty& property, bool honourQuotes)
@@ -188,20 +173,32 @@ FileCoding::FileCoding(const EncodingChoice& detected, const std::string& given,
     detected_ = detected;
 }
 
-const std::string& FileCoding::undeclared(std::string_view bytes)
+const std::string& FileCoding::undeclared(std::string_view bytes, bool& foundUtf8)
 {
     static const std::string utf8;
-    if (!decided_ && !isValidUtf8(bytes)) {
-        decided_ = true;
-        const EncodingChoice choice = detected_ ? *detected_ : chooseEncoding(file_, "");
-        encoding_ = choice.iconvName;
-        if (!encoding_.empty())
-            report_(encodingReport(choice));
+    foundUtf8 = false;
+    if (!decided_) {
+        foundUtf8 = isValidUtf8(bytes);
+        if (!foundUtf8) {
+            decided_ = true;
+            const EncodingChoice choice = detected_ ? *detected_ : chooseEncoding(file_, "");
+            encoding_ = choice.iconvName;
+            if (!encoding_.empty())
+                report_(encodingReport(choice));
+        }
     }
     return decided_ ? encoding_ : utf8;
 }
 
 std::string decodeValue(const VCardProperty& property, FileCoding& coding, std::vector<std::string>& warnings)
+{
+    std::string scratch;
+    const std::string_view text = decodeValue(property, coding, warnings, scratch);
+    return text.data() == scratch.data() ? std::move(scratch) : std::string(text);
+}
+
+std::string_view decodeValue(const VCardProperty& property, FileCoding& coding, std::vector<std::string>& warnings,
+                             std::string& scratch)
 {
     std::string_view charset;
     const Transfer transfer = transferOf(property, charset);
@@ -212,41 +209,50 @@ std::string decodeValue(const VCardProperty& property, FileCoding& coding, std::
         bytes = decoded;
     }
 
-    std::string text;
+    // Text that needs nothing more is viewed where it lies: in the line, or in decoded.
+    std::string_view text;
+    bool foundUtf8 = false;
     if ((coding.unicode() && transfer == Transfer::none)
         || ((equalsUpper(charset, "UTF-8") || equalsUpper(charset, "UTF8")) && isValidUtf8(bytes))) {
-        text.assign(bytes);
+        text = bytes;
     } else if (!charset.empty()) {
         bool replaced = false;
-        if (charsetToUtf8(bytes, iconvName(charset), text, replaced)) {
+        if (charsetToUtf8(bytes, iconvName(charset), scratch, replaced)) {
             if (replaced)
                 addWarning(warnings, warningName(property) + ": characters not valid in " + std::string(charset)
                                          + " were replaced");
         } else {
             bool notUtf8 = false;
-            text = guessedToUtf8(bytes, notUtf8);
+            scratch = guessedToUtf8(bytes, notUtf8);
             addWarning(warnings, warningName(property) + ": character set " + std::string(charset)
                                      + " is unknown, read as " + (notUtf8 ? "windows-1252" : "UTF-8"));
         }
-    } else if (const std::string& encoding = coding.undeclared(bytes); !encoding.empty()) {
+        text = scratch;
+    } else if (const std::string& encoding = coding.undeclared(bytes, foundUtf8); !encoding.empty()) {
         bool replaced = false;
-        charsetToUtf8(bytes, encoding, text, replaced);
+        charsetToUtf8(bytes, encoding, scratch, replaced);
         if (replaced)
             addWarning(warnings, warningName(property) + ": characters not valid in the file's encoding were replaced");
+        text = scratch;
+    } else if (foundUtf8 || isValidUtf8(bytes)) {
+        text = bytes;
     } else {
         // The file is UTF-8, and so is every value of it that is not encoded.
-        bool notUtf8 = false;
-        text = guessedToUtf8(bytes, notUtf8);
-        if (notUtf8)
-            addWarning(warnings, warningName(property) + ": not UTF-8, read as windows-1252");
+        scratch = windows1252ToUtf8(bytes);
+        addWarning(warnings, warningName(property) + ": not UTF-8, read as windows-1252");
+        text = scratch;
     }
-    normaliseLineBreaks(text);
-    return text;
+    if (text.find('\r') == std::string_view::npos)
+        return text.data() == decoded.data() ? std::string_view(scratch = std::move(decoded)) : text;
+    if (text.data() != scratch.data())
+        scratch.assign(text);
+    normaliseLineBreaks(scratch);
+    return scratch;
 }
 
-std::vector<std::string_view> splitComponents(std::string_view value)
+void splitComponents(std::string_view value, std::vector<std::string_view>& parts)
 {
-    std::vector<std::string_view> parts;
+    parts.clear();
     std::size_t start = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\') {
@@ -257,19 +263,27 @@ std::vector<std::string_view> splitComponents(std::string_view value)
         }
     }
     parts.push_back(value.substr(start));
+}
+
+std::vector<std::string_view> splitComponents(std::string_view value)
+{
+    std::vector<std::string_view> parts;
+    splitComponents(value, parts);
     return parts;
 }
 
-std::string unescapeText(std::string_view text, bool commasToBlanks)
+void appendUnescaped(std::string& out, std::string_view text, bool commasToBlanks)
 {
-    if (findAnyOf(text, commasToBlanks ? "\\," : "\\") == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+    if (findAnyOf(text, commasToBlanks ? "\\," : "\\") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    const std::size_t begin = out.size();
+    out.reserve(begin + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == ',' && commasToBlanks) {
-            const bool blankBefore = !out.empty() && out.back() == ' ';
+            const bool blankBefore = out.size() > begin && out.back() == ' ';
             const bool blankAfter = i + 1 < text.size() && text[i + 1] == ' ';
             if (!blankBefore && !blankAfter)
                 out += ' ';
@@ -288,6 +302,12 @@ std::string unescapeText(std::string_view text, bool commasToBlanks)
             out.append(text.substr(i, 2));
         ++i;
     }
+}
+
+std::string unescapeText(std::string_view text, bool commasToBlanks)
+{
+    std::string out;
+    appendUnescaped(out, text, commasToBlanks);
     return out;
 }
 

@@ -58,9 +58,52 @@ std::string_view withoutAppleWrapping(std::string_view label)
 struct PendingEntry {
     ContactEntry entry;
     std::string group;   // lower case
-    std::vector<std::string> types;
+    std::string typeDescription;   // what its type words say
     std::string custom;  // the words of x- types other than Ringlore's own, as written
     std::string protocol;   // of an IMPP or SIP address, the description it falls back on
+};
+
+// Room that every card's reading uses again, so that a card's values need not each
+// allocate their own.
+struct Scratch {
+    std::string value;                     // a value that had something undone
+    std::vector<std::string_view> parts;   // the components of a structured value
+    std::vector<std::string> types;        // an entry's type words, in lower case
+    std::string form;                      // a form of the name, to compare
+};
+
+// The first label of each group (lower case) of a card: looked for in a list while the
+// card has few, through a map once it has many.
+class GroupLabels {
+public:
+    void add(std::string group, std::string label)
+    {
+        if (find(group) != nullptr)
+            return;
+        list_.emplace_back(std::move(group), std::move(label));
+        if (list_.size() == few + 1) {
+            for (std::size_t i = 0; i < list_.size(); ++i)
+                index_.try_emplace(list_[i].first, i);
+        } else if (list_.size() > few + 1) {
+            index_.try_emplace(list_.back().first, list_.size() - 1);
+        }
+    }
+    const std::string* find(std::string_view group) const
+    {
+        if (list_.size() <= few) {
+            for (const auto& [g, label] : list_)
+                if (g == group)
+                    return &label;
+            return nullptr;
+        }
+        const auto at = index_.find(std::string(group));
+        return at == index_.end() ? nullptr : &list_[at->second].second;
+    }
+
+private:
+    static constexpr std::size_t few = 16;
+    std::vector<std::pair<std::string, std::string>> list_;
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 // A further address, for Notes once its group's label is known.
@@ -99,7 +142,10 @@ std::string upperWord(std::string_view word)
 // the entries' labels.
 class CardBuilder {
 public:
-    CardBuilder(long line, FileCoding& coding) : coding_(&coding) { contact_.line = line; }
+    CardBuilder(long line, FileCoding& coding, Scratch& scratch) : coding_(&coding), scratch_(&scratch)
+    {
+        contact_.line = line;
+    }
 
     void add(const VCardProperty& p);
     // Something the user should hear about this card, such as a line passed over.
@@ -112,7 +158,11 @@ public:
     Contact finish();
 
 private:
-    std::string text(const VCardProperty& p) { return decodeValue(p, *coding_, contact_.warnings); }
+    // Valid until the next value is decoded.
+    std::string_view text(const VCardProperty& p)
+    {
+        return decodeValue(p, *coding_, contact_.warnings, scratch_->value);
+    }
     void addName(const VCardProperty& p);
     void addAddress(const VCardProperty& p);
     void addOrganisation(const VCardProperty& p);
@@ -128,6 +178,7 @@ private:
 
     Contact contact_;
     FileCoding* coding_;
+    Scratch* scratch_;
     bool haveName_ = false, haveFormatted_ = false, haveOrg_ = false, haveTitle_ = false, haveAddress_ = false;
     bool companyCard_ = false;
     std::string formatted_, orgFirst_;
@@ -135,7 +186,7 @@ private:
     std::vector<PendingEntry> entries_;
     std::vector<PendingAddress> addresses_;
     std::size_t entriesPassedOver_ = 0;
-    std::unordered_map<std::string, std::string> labels_;   // group (lower case): its first label
+    GroupLabels labels_;
 };
 
 void CardBuilder::add(const VCardProperty& p)
@@ -169,8 +220,8 @@ void CardBuilder::add(const VCardProperty& p)
             addOrganisation(p);
         } else {
             std::string org;
-            const std::string value = text(p);
-            for (const auto part : splitComponents(value))
+            splitComponents(text(p), scratch_->parts);
+            for (const auto part : scratch_->parts)
                 joinNonEmpty(org, unescapeText(part), ", ");
             extra(NotesLabel::company, org);
         }
@@ -187,7 +238,7 @@ void CardBuilder::add(const VCardProperty& p)
         addAddress(p);
     } else if (p.is("X-ABLABEL")) {
         if (!p.group.empty())
-            labels_.try_emplace(store_text::lowerAscii(p.group), unescapeText(text(p)));
+            labels_.add(store_text::lowerAscii(p.group), unescapeText(text(p)));
     } else if (p.is("X-ABSHOWAS")) {
         companyCard_ = companyCard_ || equalsUpper(trimmed(p.value), "COMPANY");
     } else if (p.is("KIND")) {
@@ -208,8 +259,8 @@ std::string CardBuilder::oneLineText(const VCardProperty& p)
 void CardBuilder::addName(const VCardProperty& p)
 {
     haveName_ = true;
-    const std::string value = text(p);
-    const std::vector<std::string_view> parts = splitComponents(value);
+    std::vector<std::string_view>& parts = scratch_->parts;
+    splitComponents(text(p), parts);
     const auto part = [&](std::size_t i) { return i < parts.size() ? unescapeText(parts[i], true) : std::string(); };
     contact_.texts[surname] = part(0);
     std::string first = part(1);
@@ -224,8 +275,8 @@ void CardBuilder::addName(const VCardProperty& p)
 void CardBuilder::addOrganisation(const VCardProperty& p)
 {
     haveOrg_ = true;
-    const std::string value = text(p);
-    const std::vector<std::string_view> parts = splitComponents(value);
+    std::vector<std::string_view>& parts = scratch_->parts;
+    splitComponents(text(p), parts);
     orgFirst_ = unescapeText(parts.front());
     for (const auto part : parts)
         joinNonEmpty(contact_.texts[company], unescapeText(part), ", ");
@@ -233,19 +284,20 @@ void CardBuilder::addOrganisation(const VCardProperty& p)
 
 void CardBuilder::addAddress(const VCardProperty& p)
 {
-    const std::string value = text(p);
-    const std::vector<std::string_view> parts = splitComponents(value);
+    std::vector<std::string_view>& parts = scratch_->parts;
+    splitComponents(text(p), parts);
     const auto part = [&](std::size_t i) { return i < parts.size() ? unescapeText(parts[i]) : std::string(); };
     std::string street = part(2);
     joinNonEmpty(street, part(1), ", ");
     joinNonEmpty(street, part(0), ", ");
-    std::vector<std::string> fields = {std::move(street), part(3), part(4), part(5), part(6)};
     if (!haveAddress_) {
         haveAddress_ = true;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            contact_.texts[address + i] = std::move(fields[i]);
+        contact_.texts[address] = std::move(street);
+        for (std::size_t i = 1; i < 5; ++i)
+            contact_.texts[address + i] = part(2 + i);
         return;
     }
+    std::vector<std::string> fields = {std::move(street), part(3), part(4), part(5), part(6)};
     for (auto& f : fields)
         for (char& c : f)
             if (c == '\n' || c == '\r')
@@ -277,6 +329,8 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view 
     }
     PendingEntry e;
     e.group = store_text::lowerAscii(p.group);
+    std::vector<std::string>& types = scratch_->types;
+    types.clear();
     int preference = 0;
     bool plainText = false;   // VALUE=text: a "tel:" in front is part of the number
     std::string_view serviceType;   // of an IMPP, as Apple names it
@@ -287,8 +341,8 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view 
                 prefer(1);
             else if (!equalsUpper(param.value, "QUOTED-PRINTABLE") && !equalsUpper(param.value, "BASE64")
                      && !equalsUpper(param.value, "8BIT") && !equalsUpper(param.value, "7BIT")) {
-                e.types.push_back(store_text::lowerAscii(param.value));
-                if (isCustomTypeWord(e.types.back()))
+                types.push_back(store_text::lowerAscii(param.value));
+                if (isCustomTypeWord(types.back()))
                     addCustomWord(e.custom, param.value);
             }
         } else if (equalsUpper(param.name, "TYPE")) {
@@ -297,10 +351,11 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view 
             while (true) {
                 const std::size_t comma = rest.find(',');
                 const std::string_view word = rest.substr(0, comma);
-                if (!word.empty())
-                    e.types.push_back(store_text::lowerAscii(word));
-                if (isCustomTypeWord(store_text::lowerAscii(word)))
-                    addCustomWord(e.custom, word);
+                if (!word.empty()) {
+                    types.push_back(store_text::lowerAscii(word));
+                    if (isCustomTypeWord(types.back()))
+                        addCustomWord(e.custom, word);
+                }
                 if (equalsUpper(word, "PREF"))
                     prefer(1);
                 if (comma == std::string_view::npos)
@@ -318,14 +373,15 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view 
             prefer(std::clamp(n, 1, 100));
         }
     }
-    e.entry.kind = email ? 'e' : kindFromTypes(e.types);
+    e.entry.kind = email ? 'e' : kindFromTypes(types);
+    e.typeDescription = descriptionFromTypes(types);
     e.entry.preference = preference;
     std::string number = unescapeText(text(p));
     if (!email && !plainText && number.size() >= 4 && equalsUpper(std::string_view(number).substr(0, 4), "TEL:"))
         number.erase(0, 4);
     // A SIP or messaging address reaches a person but is no telephone line.
     const bool sip = !email && number.size() >= 4 && equalsUpper(std::string_view(number).substr(0, 4), "SIP:")
-                     && std::none_of(e.types.begin(), e.types.end(), [](const std::string& t) {
+                     && std::none_of(types.begin(), types.end(), [](const std::string& t) {
                             return t == "voice" || t == "cell" || t == "fax" || t == "car" || t == "iphone" || t == "pcs";
                         });
     if (!protocol.empty() || sip)
@@ -371,24 +427,24 @@ void CardBuilder::keepFormatted()
         return;
     const std::string& first = contact_.texts[firstName];
     const std::string& last = contact_.texts[surname];
-    const auto join = [](std::initializer_list<std::string_view> parts, std::string_view separator) {
-        std::string out;
+    // Each form is made only when the ones before it were not the name.
+    std::string& form = scratch_->form;
+    const auto join = [&](std::initializer_list<std::string_view> parts, std::string_view separator) {
+        form.clear();
         for (const auto part : parts)
-            joinNonEmpty(out, part, separator);
-        return out;
+            joinNonEmpty(form, part, separator);
+        return !form.empty() && form == fn;
     };
-    const std::string forms[] = {
-        join({first, last}, " "),
-        join({last, first}, " "),
-        join({last, first}, ""),
-        join({last, first}, ", "),
-        join({prefix_, first, last, suffix_}, " "),
-        join({join({prefix_, first, last}, " "), suffix_}, ", "),
-        contact_.texts[company],
-        orgFirst_,
+    const auto joinSuffix = [&] {
+        join({prefix_, first, last}, " ");
+        joinNonEmpty(form, suffix_, ", ");
+        return !form.empty() && form == fn;
     };
-    const auto same = [&](const std::string& form) { return !form.empty() && form == fn; };
-    if (std::none_of(std::begin(forms), std::end(forms), same) && !companyCard_)
+    const auto same = [&](const std::string& text) { return !text.empty() && text == fn; };
+    const bool known = join({first, last}, " ") || join({last, first}, " ") || join({last, first}, "")
+                       || join({last, first}, ", ") || join({prefix_, first, last, suffix_}, " ") || joinSuffix()
+                       || same(contact_.texts[company]) || same(orgFirst_);
+    if (!known && !companyCard_)
         contact_.extras.insert(contact_.extras.begin(), notesLine(NotesLabel::name, fn));
 }
 
@@ -398,23 +454,26 @@ Contact CardBuilder::finish()
         contact_.warnings.push_back("more than " + std::to_string(limits::cardEntries)
                                     + " telephone numbers and e-mail addresses: "
                                     + std::to_string(entriesPassedOver_) + " passed over");
+    const auto labelOf = [&](const std::string& group) {
+        const std::string* label = group.empty() ? nullptr : labels_.find(group);
+        return label == nullptr ? std::string_view() : withoutAppleWrapping(*label);
+    };
     for (PendingAddress& a : addresses_) {
-        const auto label = a.group.empty() ? labels_.end() : labels_.find(a.group);
-        const std::string_view shown = label == labels_.end() ? std::string_view() : withoutAppleWrapping(label->second);
+        const std::string_view shown = labelOf(a.group);
         contact_.extras[a.extra] = notesLine(NotesLabel::address, addressValue(a.parts), shown.empty() ? a.qualifier : shown);
     }
     if (contact_.texts[firstName].empty() && contact_.texts[surname].empty())
         nameFromFormatted();
     else
         keepFormatted();
+    contact_.entries.reserve(entries_.size());
     for (auto& e : entries_) {
-        const auto label = e.group.empty() ? labels_.end() : labels_.find(e.group);
-        const std::string_view shown = label == labels_.end() ? std::string_view() : withoutAppleWrapping(label->second);
+        const std::string_view shown = labelOf(e.group);
         if (!shown.empty()) {
             e.entry.description = std::string(shown);
             e.entry.labelled = true;
         } else {
-            e.entry.description = descriptionFromTypes(e.types);
+            e.entry.description = std::move(e.typeDescription);
             if (e.entry.description.empty() && !e.custom.empty()) {
                 e.entry.description = e.custom;
                 e.entry.labelled = true;
@@ -506,6 +565,7 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
         std::size_t bytes = 0;  // of its lines, inner cards' included
     };
     std::vector<OpenCard> open;
+    Scratch scratch;
     constexpr std::size_t deepest = 8;   // inner cards of AGENT values included
 
     const auto begin = [&](long at) {
@@ -513,7 +573,7 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
         if (!open.empty())
             open.back().builder.note("line " + std::to_string(at)
                                      + " begins a card inside this one: it is read as a card of its own");
-        open.push_back({CardBuilder(at, coding), at, {}, 0});
+        open.push_back({CardBuilder(at, coding, scratch), at, {}, 0});
     };
     const auto end = [&] {
         OpenCard& c = open.back();
@@ -537,7 +597,7 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
             if (!c.fault.empty())
                 return;
             c.fault = std::move(why);
-            c.builder = CardBuilder(c.line, coding);
+            c.builder = CardBuilder(c.line, coding, scratch);
         };
         for (OpenCard& c : open) {
             c.bytes += line.size();
@@ -547,7 +607,8 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
         OpenCard& card = open.back();
         if (lines.tooLong())
             refuse(card, "line " + std::to_string(number) + " is longer than " + limits::mebibytes(limits::lineBytes));
-        const bool comment = trimmed(line).substr(0, 1) == "#";
+        const std::size_t firstShown = line.find_first_not_of(" \t");
+        const bool comment = firstShown != std::string_view::npos && line[firstShown] == '#';
         if (comment || !ok) {
             if (card.fault.empty())
                 card.builder.passOver("line " + std::to_string(number) + " passed over: "
