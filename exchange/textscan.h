@@ -3,6 +3,7 @@
 // here eight bytes are looked at at once.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,10 +22,15 @@ inline std::size_t findAnyOf(std::string_view text, std::string_view bytes, std:
         std::uint64_t hit = 0;
         for (const char b : bytes) {
             const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(b));
-            hit |= (x - ones) & ~x & highs;   // a high bit where a byte of x is zero
+            // A high bit where a byte of x is zero; a borrow may mark bytes above a zero
+            // byte too, but never one below it, so the lowest mark is a true one.
+            hit |= (x - ones) & ~x & highs;
         }
-        if (hit != 0)
+        if (hit != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(hit) >> 3);
             break;
+        }
     }
     for (; i < text.size(); ++i)
         for (const char b : bytes)

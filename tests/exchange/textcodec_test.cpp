@@ -1,4 +1,5 @@
 #include "exchange/textcodec.h"
+#include "exchange/textscan.h"
 #include "store/engine/utf8.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,33 @@ TEST(TextCodec, ChecksUtf8AsTheStoreDoes)
                         }
                     }
     }
+}
+
+// The word-at-a-time search against a plain one, with the stops at every place of texts
+// around a word's length, among bytes one off each stop and bytes above 0x7F.
+TEST(TextScan, FindsTheFirstStopWherever)
+{
+    const std::string_view stops = ",\r\n";
+    const std::string fillers = std::string("+-\x0C\x0E\x09\x0B\x80\xFF\x01") + '\0';
+    const auto plain = [&](std::string_view text, std::size_t from) {
+        for (std::size_t i = from; i < text.size(); ++i)
+            if (stops.find(text[i]) != std::string_view::npos)
+                return i;
+        return std::string_view::npos;
+    };
+    for (std::size_t length = 0; length <= 25; ++length)
+        for (const char filler : fillers)
+            for (std::size_t first = 0; first <= length; ++first)
+                for (const char stop : stops) {
+                    std::string text(length, filler);
+                    if (first < length)
+                        text[first] = stop;
+                    if (first + 3 < length)
+                        text[first + 3] = '\n';
+                    for (const std::size_t from : {std::size_t{0}, std::size_t{1}, first, length + 1})
+                        ASSERT_EQ(findAnyOf(text, stops, from), plain(text, from))
+                            << testing::PrintToString(text) << " from " << from;
+                }
 }
 
 TEST(TextCodec, ReadsWindows1252)
