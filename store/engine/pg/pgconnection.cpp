@@ -1,6 +1,7 @@
 #include "store/engine/pg/pgconnection.h"
 
 #include "store/engine/pg/pgstatus.h"
+#include "store/engine/pg/pqlibrary.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -149,6 +150,8 @@ Retcode PgConnection::open(const std::string& conninfo, int timeoutSeconds)
 {
     close();
     message_.clear();
+    if (!loadPqLibrary(message_))
+        return stServerUnreachable;
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &parseError);
     if (!parsed) {
