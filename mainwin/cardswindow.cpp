@@ -56,8 +56,9 @@ void TCardsWindow::closeStore()
 void TCardsWindow::setupWindow()
 {
     wk::Dialog::setupWindow();
-    showRecentFiles();
-    setUpCardFile();
+    // A card file set up shows the list itself, with itself first.
+    if (!setUpCardFile())
+        showRecentFiles();
 }
 
 bool TCardsWindow::setUpCardFile()

@@ -41,6 +41,16 @@ void store(const QStringList& list)
     settings.setValue(key, list);
 }
 
+// Most starts open the card file already first in the list. Writing it anyway would cost
+// the settings file's lock and two waits for the disk, for the same list.
+void putFirst(const QString& path)
+{
+    const QStringList old = stored();
+    const QStringList now = withFirst(old, path);
+    if (now != old)
+        store(now);
+}
+
 }  // namespace
 
 std::string TRecentFiles::settingsPath()
@@ -60,7 +70,7 @@ std::vector<std::string> TRecentFiles::load()
 void TRecentFiles::add(const std::string& cardsPath)
 {
     flush();
-    store(withFirst(stored(), absolute(cardsPath)));
+    putFirst(absolute(cardsPath));
 }
 
 void TRecentFiles::addLater(const std::string& cardsPath)
@@ -73,8 +83,7 @@ void TRecentFiles::flush()
 {
     if (pending.isEmpty())
         return;
-    const QString path = std::exchange(pending, QString());
-    store(withFirst(stored(), path));
+    putFirst(std::exchange(pending, QString()));
 }
 
 void TRecentFiles::remove(const std::string& cardsPath)

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QMenuBar>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -167,6 +169,35 @@ TEST_F(CardFileTest, ARecentFileThatIsGoneIsDroppedWithAMessage)
     EXPECT_EQ(shownRecent(), (std::vector<std::string>{"&1 " + tables.cardsPath}));
     EXPECT_EQ(window->cardFile.cardsPath(), tables.cardsPath);
     EXPECT_TRUE(window->storeReady());
+}
+
+// Most starts open the card file that is already first: the settings file is written only
+// when the list changes, and a start whose card file does not open still shows the list.
+TEST_F(CardFileTest, TheListIsWrittenOnlyWhenItChanges)
+{
+    const auto settingsFile = [] {
+        struct stat st {};
+        EXPECT_EQ(stat(TRecentFiles::settingsPath().c_str(), &st), 0);
+        return st.st_ino;   // every write puts a new file in its place
+    };
+    TRecentFiles::add(other.cardsPath);
+    TRecentFiles::add(tables.cardsPath);
+    const ino_t written = settingsFile();
+    const std::vector<std::string> both{"&1 " + tables.cardsPath, "&2 " + other.cardsPath};
+
+    openWindow();
+    window.reset();   // the window writes what is pending as it goes
+    EXPECT_EQ(settingsFile(), written);
+    TRecentFiles::add(tables.cardsPath);
+    EXPECT_EQ(settingsFile(), written);
+
+    openWindow(tables.dir + "/NOWHERE.DB");
+    ASSERT_FALSE(window->storeReady());
+    EXPECT_EQ(shownRecent(), both);
+
+    TRecentFiles::add(other.cardsPath);
+    EXPECT_NE(settingsFile(), written);
+    EXPECT_EQ(TRecentFiles::load(), (std::vector<std::string>{other.cardsPath, tables.cardsPath}));
 }
 
 // After a failed set-up, the File menu's commands on a card file say that none is open,
