@@ -1,7 +1,7 @@
 # The program as a user meets it on large card files: start-up to the first card as a
 # real process beside a bare Qt dialog process, and the window's commands from the click
 # to the window updated. Printed, not asserted; not part of ctest.
-add_library(ringlore_benchtables STATIC ${CMAKE_CURRENT_LIST_DIR}/sampletables.cpp)
+add_library(ringlore_benchtables STATIC ${CMAKE_CURRENT_LIST_DIR}/sampletables.cpp ${CMAKE_CURRENT_LIST_DIR}/sizeargs.cpp)
 target_include_directories(ringlore_benchtables PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(ringlore_benchtables PUBLIC ringlore_tablestool)
 

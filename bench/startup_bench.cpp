@@ -2,9 +2,14 @@
 // on the offscreen platform and quitting once its window is first painted, beside a bare
 // Qt process that does the same with one QDialog. Runs alternate between the programs;
 // each figure is the median of the runs, with the process's peak resident size.
-//   startup_bench [--runs N] [--tables DIR] [cards...]     default: 9 runs, 100000 1000000
-// DIR keeps the sample tables for later runs (default: a scratch folder, removed).
+// Each table size has a settings folder of its own, as a user who opens the same card
+// file at every start; the last row starts on 1,000 cards with no settings file, as the
+// first start on a card file does, which writes the recent-files list.
+//   startup_bench [--runs N] [--tables DIR] [--program PATH] [cards...]
+// default: 9 runs, 100000 1000000. DIR keeps the sample tables for later runs (default: a
+// scratch folder, removed); PATH is a ringlore to start instead of the one built here.
 #include "bench/sampletables.h"
+#include "bench/sizeargs.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,10 +38,10 @@ struct Run {
     long peakKb = 0;
 };
 
-// The environment of every run: offscreen, quitting on first show, and a configuration,
-// data and runtime folder of the bench's own, so that no real recent-files list or
-// running copy is touched.
-std::vector<std::string> childEnvironment(const std::string& scratch)
+// The environment of a program's runs: offscreen, quitting on first show, and a
+// configuration, data and runtime folder of the bench's own, so that no real recent-files
+// list or running copy is touched.
+std::vector<std::string> childEnvironment(const std::string& scratch, const std::string& config)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -50,7 +55,7 @@ std::vector<std::string> childEnvironment(const std::string& scratch)
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("RINGLORE_QUIT_ON_SHOW=1");
-    env.push_back("XDG_CONFIG_HOME=" + scratch + "/config");
+    env.push_back("XDG_CONFIG_HOME=" + config);
     env.push_back("XDG_DATA_HOME=" + scratch + "/data");
     env.push_back("XDG_RUNTIME_DIR=" + scratch + "/run");
     return env;
@@ -105,51 +110,59 @@ Run median(std::vector<Run> runs)
     return m;
 }
 
+struct Program {
+    std::string label;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::string settingsFile;   // removed before each run when not empty
+    std::vector<Run> runs;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int runs = 9;
-    std::string tables;
-    std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--tables" && i + 1 < argc)
-            tables = argv[++i];
-        else
-            sizes.push_back(std::atol(argv[i]));
-    }
-    if (sizes.empty())
-        sizes = {100000, 1000000};
+    std::string program = RINGLORE_PROGRAM;
+    SizeArgs args = parseSizeArgs(argc, argv, 9, {{"--program", &program}});
     const std::string scratch = scratchFolder("ringlore-startup");
-    const bool ownTables = tables.empty();
+    const bool ownTables = args.tables.empty();
     if (ownTables)
-        tables = scratch + "/tables";
-    for (const char* sub : {"/config", "/data", "/run"})
+        args.tables = scratch + "/tables";
+    for (const char* sub : {"/data", "/run"})
         mkdir((scratch + sub).c_str(), 0700);
-    const auto env = childEnvironment(scratch);
+    const auto folder = [&](const std::string& name) {
+        const std::string path = scratch + "/config-" + name;
+        mkdir(path.c_str(), 0700);
+        return path;
+    };
 
-    std::vector<std::vector<std::string>> programs{{RINGLORE_BARE_DIALOG}};
-    for (long n : sizes)
-        programs.push_back({RINGLORE_PROGRAM, sampleCardsTable(tables, n)});
-    std::vector<std::vector<Run>> results(programs.size());
+    std::vector<Program> programs{{"bare Qt dialog", {RINGLORE_BARE_DIALOG}, childEnvironment(scratch, folder("bare")), {}, {}}};
+    for (long n : args.sizes)
+        programs.push_back({"ringlore, " + std::to_string(n) + " cards", {program, sampleCardsTable(args.tables, n)},
+                            childEnvironment(scratch, folder(std::to_string(n))), {}, {}});
+    const std::string firstStart = folder("first-start");
+    programs.push_back({"ringlore, 1000, first start", {program, sampleCardsTable(args.tables, 1000)},
+                        childEnvironment(scratch, firstStart), firstStart + "/ringlore/ringlore.conf", {}});
+    const auto runOf = [](const Program& p) {
+        if (!p.settingsFile.empty())
+            fs::remove(p.settingsFile);
+        return runOnce(p.argv, p.env);
+    };
     for (const auto& p : programs)
-        (void)runOnce(p, env);   // the files and libraries come into the page cache
-    for (int r = 0; r < runs; ++r)
-        for (std::size_t p = 0; p < programs.size(); ++p)
-            results[p].push_back(runOnce(programs[p], env));
+        (void)runOf(p);   // the files and libraries come into the page cache
+    for (int r = 0; r < args.runs; ++r)
+        for (auto& p : programs)
+            p.runs.push_back(runOf(p));
 
-    const Run bare = median(results[0]);
-    std::printf("start-up to first shown, median of %d runs (offscreen, quitting on first paint)\n", runs);
-    std::printf("  %-26s %8.1f ms               cpu %6.1f ms              peak RSS %6.1f MB\n", "bare Qt dialog",
-                bare.ms, bare.cpuMs, bare.peakKb / 1024.0);
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const Run ours = median(results[i + 1]);
-        std::printf("  %-26s %8.1f ms  ratio %5.2f  cpu %6.1f ms  ratio %5.2f  peak RSS %6.1f MB\n",
-                    ("ringlore, " + std::to_string(sizes[i]) + " cards").c_str(), ours.ms, ours.ms / bare.ms,
-                    ours.cpuMs, ours.cpuMs / bare.cpuMs, ours.peakKb / 1024.0);
+    const Run bare = median(programs[0].runs);
+    std::printf("start-up to first shown, median of %d runs (offscreen, quitting on first paint)\n", args.runs);
+    std::printf("  %-28s %8.1f ms               cpu %6.1f ms              peak RSS %6.1f MB\n",
+                programs[0].label.c_str(), bare.ms, bare.cpuMs, bare.peakKb / 1024.0);
+    for (std::size_t i = 1; i < programs.size(); ++i) {
+        const Run ours = median(programs[i].runs);
+        std::printf("  %-28s %8.1f ms  ratio %5.2f  cpu %6.1f ms  ratio %5.2f  peak RSS %6.1f MB\n",
+                    programs[i].label.c_str(), ours.ms, ours.ms / bare.ms, ours.cpuMs, ours.cpuMs / bare.cpuMs,
+                    ours.peakKb / 1024.0);
     }
     fs::remove_all(scratch);
     return 0;

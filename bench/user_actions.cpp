@@ -6,6 +6,7 @@
 // are printed beside those of 1,000 cards as a ratio.
 //   user_actions [--runs N] [--tables DIR] [cards...]    default: 15 runs, 100000 1000000
 #include "bench/sampletables.h"
+#include "bench/sizeargs.h"
 #include "mainwin/cardswindow.h"
 #include "store/cards/tablepath.h"
 #include "store/engine/brecord.h"
@@ -193,20 +194,9 @@ Figures measureApart(const std::string& tables, long cards, int runs)
 
 int main(int argc, char** argv)
 {
-    int runs = 15;
-    std::string tables;
-    std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--tables" && i + 1 < argc)
-            tables = argv[++i];
-        else
-            sizes.push_back(std::atol(argv[i]));
-    }
-    if (sizes.empty())
-        sizes = {100000, 1000000};
+    SizeArgs args = parseSizeArgs(argc, argv, 15);
+    const int runs = args.runs;
+    std::string& tables = args.tables;
     std::string scratch;
     if (tables.empty())
         tables = scratch = scratchFolder("ringlore-actions-tables");
@@ -217,7 +207,7 @@ int main(int argc, char** argv)
         std::printf("  %-38s %8.2f ms  1000 cards %8.2f ms  ratio %5.2f\n", what, ms, baseMs,
                     baseMs > 0 ? ms / baseMs : 0.0);
     };
-    for (long n : sizes) {
+    for (long n : args.sizes) {
         const Figures f = measureApart(tables, n, runs);
         std::printf(" %ld cards (Total Cards after the deletes: %s)\n", n, f.total.c_str());
         row("Edit: the card dialog on screen", f.editShown, base.editShown);
