@@ -1,7 +1,8 @@
 #include "winkit/deferredicons.h"
 
+#include "winkit/forwardingiconengine.h"
+
 #include <QApplication>
-#include <QIconEngine>
 #include <QPointer>
 #include <QStyleFactory>
 #include <QWidget>
@@ -12,40 +13,20 @@ namespace wk {
 
 namespace {
 
-class DeferredIconEngine : public QIconEngine {
+class DeferredIconEngine : public ForwardingIconEngine {
 public:
     DeferredIconEngine(QStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
         : style_(style), which_(which), widget_(const_cast<QWidget*>(widget))
     {
     }
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().actualSize(size, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        return icon().pixmap(size, scale, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().availableSizes(mode, state);
-    }
     QString iconName() override { return icon().name(); }
     bool isNull() override { return icon().isNull(); }
     QString key() const override { return QStringLiteral("ringlore-deferred-standard-icon"); }
     QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
 
 private:
-    const QIcon& icon()
+    const QIcon& icon() override
     {
         if (!icon_)
             icon_ = style_ ? style_->standardIcon(which_, nullptr, widget_) : QIcon();

@@ -1,8 +1,9 @@
 #include "winkit/pictures.h"
 
+#include "winkit/forwardingiconengine.h"
+
 #include <QApplication>
 #include <QFile>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -53,31 +54,14 @@ const QIcon& drawnProgramIcon()
 
 // The program icon that draws its sizes only when a picture of it is first wanted: at
 // start-up the window takes the icon long before (on some platforms without ever) drawing it.
-class ProgramIconEngine : public QIconEngine {
+class ProgramIconEngine : public ForwardingIconEngine {
 public:
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        drawnProgramIcon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return drawnProgramIcon().actualSize(size, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return drawnProgramIcon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        return drawnProgramIcon().pixmap(size, scale, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return drawnProgramIcon().availableSizes(mode, state);
-    }
     bool isNull() override { return !QFile::exists(QStringLiteral(":/images/%1.svg").arg(programIconName)); }
     QString key() const override { return QStringLiteral("ringlore-program-icon"); }
     QIconEngine* clone() const override { return new ProgramIconEngine; }
+
+private:
+    const QIcon& icon() override { return drawnProgramIcon(); }
 };
 
 }  // namespace
