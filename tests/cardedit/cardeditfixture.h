@@ -146,15 +146,21 @@ inline std::string lineOf(const std::string& number, char kind, const std::strin
     return FormatEntry(*telEntry(number, kind, description));
 }
 
+// At a test's end, once what was closed has been deleted: no top-level widget is left.
+inline void expectNoWidgetLeft()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty())
+        << QApplication::topLevelWidgets().size() << " top-level widget(s) left";
+}
+
 class CardEditTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
         platform.onBox = nullptr;
         closeStore();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty())
-            << QApplication::topLevelWidgets().size() << " top-level widget(s) left";
+        expectNoWidgetLeft();
     }
 
     // The main window's store objects, as the dialog borrows them.

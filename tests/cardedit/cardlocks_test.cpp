@@ -1,34 +1,24 @@
-// Edit and the lock on the shown card, met by another user in a second process.
-#include "tests/cardedit/cardeditfixture.h"
-
-#include "mainwin/cardswindow.h"
+// Edit and the lock on the shown card, met by another user in a second process, on
+// either engine: the refusal and its words do not depend on where the card file lives.
+#include "tests/cardedit/cardwindowfixture.h"
 #include "tests/support/peer.h"
 
 namespace {
 
-class CardLocksTest : public CardEditTest {
+class CardLocksTest : public CardWindowTest {
 protected:
     void SetUp() override
     {
-        CardEditTest::SetUp();
-        tables.addCards({cardRow(1, "Bob", "Stone"), cardRow(2, "Cleo", "Park")});
-        tables.addTels({telRow(1, 1, "555-0101", "v", "Home", true)});
-        window = std::make_unique<TCardsWindow>(CardFile(tables.cardsPath));
-        window->showModeless();
-        platform.clearRecords();
+        tables->addCards({cardRow(1, "Bob", "Stone"), cardRow(2, "Cleo", "Park")});
+        tables->addTels({telRow(1, 1, "555-0101", "v", "Home", true)});
+        openWindow();
     }
-    void TearDown() override
-    {
-        window.reset();
-        CardEditTest::TearDown();
-    }
-
-    std::unique_ptr<TCardsWindow> window;
 };
+INSTANTIATE_ON_ENGINES(CardLocksTest);
 
-TEST_F(CardLocksTest, ACardLockedByAnotherUserOpensNoDialog)
+TEST_P(CardLocksTest, ACardLockedByAnotherUserOpensNoDialog)
 {
-    Peer other(tables.cardsPath);
+    Peer other(tables->cardsPath);
     ASSERT_EQ(other.lockCard(1), stOk);
     click(*window, TCardsWindow::idEdit);
     ASSERT_EQ(platform.boxes.size(), 1u);
@@ -36,11 +26,18 @@ TEST_F(CardLocksTest, ACardLockedByAnotherUserOpensNoDialog)
     EXPECT_EQ(platform.boxes[0].caption, "Engin Error [9]");
     EXPECT_TRUE(platform.modalRuns.empty());
     EXPECT_TRUE(window->timerRunning(TCardsWindow::refreshTimerId));
+    // Given back, the card opens at the next Edit.
+    ASSERT_EQ(other.unlockCard(1), stOk);
+    platform.clearRecords();
+    platform.scriptNextModal([](wk::Dialog& d) { click(d, wk::idCancel); });
+    click(*window, TCardsWindow::idEdit);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(platform.modalRuns.size(), 1u);
 }
 
-TEST_F(CardLocksTest, TheEditedCardStaysLockedUntilTheDialogCloses)
+TEST_P(CardLocksTest, TheEditedCardStaysLockedUntilTheDialogCloses)
 {
-    Peer other(tables.cardsPath);
+    Peer other(tables->cardsPath);
     for (int answer : {wk::idOk, wk::idCancel}) {
         SCOPED_TRACE(answer);
         int whileOpen = -1;
@@ -56,7 +53,7 @@ TEST_F(CardLocksTest, TheEditedCardStaysLockedUntilTheDialogCloses)
         EXPECT_EQ(other.lockCard(1), stOk);                  // released after the dialog
         EXPECT_EQ(other.unlockCard(1), stOk);
     }
-    EXPECT_EQ(tables.cardsText(), "1 Bob Stonemason | 2 Cleo Parker");
+    EXPECT_EQ(tables->cardsText(), "1 Bob Stonemason | 2 Cleo Parker");
 }
 
 }  // namespace
