@@ -3,7 +3,6 @@
 #include "tests/store/storetest.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <csignal>
 #include <filesystem>
@@ -249,34 +248,36 @@ TEST(BadFile, ReadOnlyFileAndDirectory)
     EXPECT_EQ(fileBytes(t.cardsPath), bytes);
 }
 
+// The tool takes the file only when no reader holds it at that instant, so it waits for
+// its lock, stops on a refusal, and says when it holds the file; nothing here guesses
+// how long that takes.
 TEST(BadFile, BusyUnderAnotherProcessHoldingAnExclusiveTransaction)
 {
     TableDir t;
     t.addCards(cardsNumbered({1, 2}));
     const std::string bytes = fileBytes(t.cardsPath);
-    int in[2];
+    int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
         close(in[1]);
+        close(out[0]);
         execlp("sqlite3", "sqlite3", "-batch", t.cardsPath.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
-    const std::string begin = "BEGIN EXCLUSIVE;\n";
+    close(out[1]);
+    const std::string begin = ".bail on\n.timeout 10000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n";
     ASSERT_EQ(write(in[1], begin.data(), begin.size()), static_cast<ssize_t>(begin.size()));
-    // Wait until the tool holds the file.
-    sqlite3* probe = nullptr;
-    sqlite3_open_v2(t.cardsPath.c_str(), &probe, SQLITE_OPEN_READONLY, nullptr);
-    int rc = SQLITE_OK;
-    for (int i = 0; i < 500 && rc != SQLITE_BUSY; ++i) {
-        rc = sqlite3_exec(probe, "SELECT count(*) FROM CARDS", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_BUSY)
-            usleep(10000);
-    }
-    sqlite3_close(probe);
-    ASSERT_EQ(rc, SQLITE_BUSY);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; said.find("held\n") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    ASSERT_NE(said.find("held\n"), std::string::npos) << "the tool did not take the file: " << said;
 
     store_detail::setBusyTimeoutMs(100);
     {
@@ -288,7 +289,12 @@ TEST(BadFile, BusyUnderAnotherProcessHoldingAnExclusiveTransaction)
     const std::string end = "COMMIT;\n.quit\n";
     EXPECT_EQ(write(in[1], end.data(), end.size()), static_cast<ssize_t>(end.size()));
     close(in[1]);
-    waitpid(pid, nullptr, 0);
+    while (read(out[0], buf, sizeof buf) > 0) {
+    }
+    close(out[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the tool's commit failed";
     EXPECT_EQ(fileBytes(t.cardsPath), bytes);
     StoreSession s;
     BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
