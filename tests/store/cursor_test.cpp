@@ -420,10 +420,7 @@ TEST_P(Cursor, FieldsReadFromRowToRowComeRightWhileThePagesLearnThem)
 
 }  // namespace
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/store/fulldisk.h"
 
 namespace {
 
@@ -433,35 +430,19 @@ TEST(CursorOnFiles, FullDiskIsReportedAndLeavesTheTableWhole)
 {
     TableDir t;
     t.addCards(cardsNumbered({1}));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = 64 * 1024;
-        struct rlimit rl{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &rl);
+    const std::vector<int> reply = onAFullDisk([&] {
         StoreSession s;
         BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
         BRecord rec(&cur);
         Retcode r = cur.status;
         for (std::int32_t no = 2; r == stOk && no < 5000; ++no) {
-            EXPECT_EQ(rec.clear(), stOk);
-            EXPECT_EQ(rec.putField(1, no), stOk);
-            EXPECT_EQ(rec.putField(11, std::string(200, 'n')), stOk);
-            r = cur.insertRec(&rec);
+            r = firstFailure({rec.clear(), rec.putField(1, no), rec.putField(11, std::string(200, 'n'))});
+            if (r == stOk)
+                r = cur.insertRec(&rec);
         }
-        std::int32_t rows = cur.getRecCount();
-        const int reply[2] = {r, rows};
-        if (write(fds[1], reply, sizeof reply) != sizeof reply)
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    int reply[2] = {-1, -1};
-    EXPECT_EQ(read(fds[0], reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+        return std::vector<int>{r, cur.getRecCount()};
+    });
+    ASSERT_EQ(reply.size(), 2u);
     EXPECT_EQ(reply[0], stDiskFull) << statusText(reply[0]);
     std::string out;
     ASSERT_EQ(sqlite3Tool(t.cardsPath, "PRAGMA integrity_check; SELECT count(*) FROM CARDS;", &out), 0);

@@ -35,6 +35,15 @@ inline std::string currentKey(BCursor& c)
     return std::to_string(no);
 }
 
+// The first status that is not stOk, else stOk (the calls run in the order given).
+inline Retcode firstFailure(std::initializer_list<Retcode> statuses)
+{
+    for (Retcode r : statuses)
+        if (r != stOk)
+            return r;
+    return stOk;
+}
+
 inline std::vector<CardRow> cardsNumbered(std::initializer_list<std::int32_t> numbers)
 {
     std::vector<CardRow> rows;

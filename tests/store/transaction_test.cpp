@@ -3,25 +3,12 @@
 // at the begin.
 #include "tests/store/storetest.h"
 #include "store/engine/sqlite/session.h"
+#include "tests/store/fulldisk.h"
 #include "tests/support/filelocker.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
-
-// The first status that is not stOk, else stOk.
-Retcode firstFailure(std::initializer_list<Retcode> statuses)
-{
-    for (Retcode r : statuses)
-        if (r != stOk)
-            return r;
-    return stOk;
-}
 
 Retcode putCard(BCursor& cur, std::int32_t cardNo, const std::string& firstName)
 {
@@ -208,14 +195,7 @@ TEST_F(TransactionOnFiles, TheBeginWaitsForAnotherWriterOfEitherFile)
 // the user) rolls back: the tables stay as they were, whole.
 TEST_F(TransactionOnFiles, ACommitThatFailsWritesNothing)
 {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = 64 * 1024;
-        struct rlimit rl{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &rl);
+    const std::vector<int> reply = onAFullDisk([&] {
         StoreSession s;
         BCursor cur(&s.db, t.cardsPath.c_str(), 0, 0);
         BRecord rec(&cur);
@@ -226,16 +206,9 @@ TEST_F(TransactionOnFiles, ACommitThatFailsWritesNothing)
                 written = cur.insertRec(&rec);
         }
         const Retcode committed = written == stOk ? s.db.commitTransaction() : s.db.rollbackTransaction();
-        const int reply[3] = {written, committed, cur.getRecCount()};
-        if (write(fds[1], reply, sizeof reply) != sizeof reply)
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    int reply[3] = {-1, -1, -1};
-    EXPECT_EQ(read(fds[0], reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+        return std::vector<int>{written, committed, cur.getRecCount()};
+    });
+    ASSERT_EQ(reply.size(), 3u);
     EXPECT_EQ(reply[0], stOk) << statusText(reply[0]);
     EXPECT_EQ(reply[1], stDiskFull) << statusText(reply[1]);
     EXPECT_EQ(reply[2], 2) << "the session's own cursor shows nothing of it either";
