@@ -28,6 +28,21 @@ inline TelRow tel(std::int16_t entryNo, std::int32_t cardNo, const std::string& 
     return telRow(entryNo, cardNo, number);
 }
 
+// Ticks the window as its timer does until seen() holds, for at most two seconds: the
+// server tells of another's commit a little after it, a table file at once.
+inline bool tickUntil(TCardsWindow& window, const std::function<bool()>& seen)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        window.RefreshTick();
+        if (seen())
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QTest::qWait(5);
+    }
+}
+
 template <class Base>
 class WindowFixture : public Base {
 protected:
@@ -71,20 +86,7 @@ class TwoUserWindowTest : public WindowFixture<::testing::TestWithParam<Engine>>
 protected:
     const std::string& cardsPath() const override { return tables->cardsPath; }
 
-    // Ticks as the timer does until seen() holds, for at most two seconds: the server
-    // tells of another's commit a little after it, a table file at once.
-    bool tickUntil(const std::function<bool()>& seen)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        for (;;) {
-            window->RefreshTick();
-            if (seen())
-                return true;
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            QTest::qWait(5);
-        }
-    }
+    bool tickUntil(const std::function<bool()>& seen) { return ::tickUntil(*window, seen); }
 
     std::unique_ptr<CardTables> tables = makeTables(GetParam());
 };

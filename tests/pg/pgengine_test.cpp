@@ -520,6 +520,76 @@ TEST_F(PgEngine, ALostConnectionIsToldOnceAndTheNextCallReconnects)
     EXPECT_EQ(walk(cur), "1 2");
 }
 
+// The server stopped by its administrator and started again, as a real restart: every
+// session meets the loss once, writes nothing of what met it, and carries on.
+TEST_F(PgEngine, ARestartedServerIsToldOnceAndEverySessionCarriesOn)
+{
+    Client a;
+    BCursor cards(&a.db, cardsPath().c_str(), 0, 0), tel(&a.db, telPath().c_str(), 0, 0);
+    ASSERT_EQ(cards.status, stOk);
+    ASSERT_EQ(tel.status, stOk);
+    ASSERT_EQ(putCard(cards, 1, "one"), stOk);
+    Peer peer(cardsPath());
+    ASSERT_EQ(peer.lockCard(1), 0);
+    std::string error;
+    // Whatever fails below, the next test finds the server up.
+    struct Up {
+        ~Up()
+        {
+            std::string ignored;
+            (void)server().startAgain(ignored);
+        }
+    } up;
+
+    ASSERT_TRUE(server().restart(error)) << error;
+    EXPECT_EQ(putCard(cards, 2, "two"), stConnectionLost);
+    ASSERT_EQ(putCard(cards, 2, "two"), stOk);
+    EXPECT_EQ(cards.hasChanged(), 1) << "a notice may have been missed while it was away";
+    ASSERT_EQ(cards.refresh(), stOk);
+    EXPECT_EQ(cards.hasChanged(), 0);
+    EXPECT_EQ(peer.insertCard(3, "three"), stConnectionLost);
+    ASSERT_EQ(peer.insertCard(3, "three"), stOk);
+    EXPECT_TRUE(eventually([&] { return cards.hasChanged() == 1; })) << "listening again after the restart";
+    ASSERT_EQ(cards.refresh(), stOk);
+    EXPECT_EQ(walk(cards), "1 2 3");
+    ASSERT_EQ(findCard(cards, 1), stOk);
+    const int h = cards.lockRecord();
+    EXPECT_GT(h, 0) << "the peer's lock went with its session";
+    EXPECT_EQ(cards.unlockRecord(h), stOk);
+
+    // While it is down: the loss, then that no server answers; a tick tells the same
+    // without waiting for it. Once it is back, the next command reconnects.
+    ASSERT_TRUE(server().shutDown(error)) << error;
+    EXPECT_EQ(putCard(cards, 5, "five"), stConnectionLost);
+    EXPECT_EQ(putCard(cards, 5, "five"), stServerUnreachable);
+    EXPECT_EQ(cards.hasChanged(), 0);
+    EXPECT_EQ(cards.status, stServerUnreachable);
+    ASSERT_TRUE(server().startAgain(error)) << error;
+    ASSERT_EQ(putCard(cards, 5, "five"), stOk);
+    EXPECT_EQ(cards.hasChanged(), 1);
+    EXPECT_EQ(cards.status, stOk);
+
+    // Inside a transaction the restart takes all of it back, and the next goes in whole.
+    ASSERT_EQ(a.db.beginTransaction(), stOk);
+    ASSERT_EQ(putCard(cards, 6, "six"), stOk);
+    ASSERT_EQ(putTel(tel, 1, 6, "111"), stOk);
+    ASSERT_TRUE(server().restart(error)) << error;
+    EXPECT_EQ(putTel(tel, 2, 6, "222"), stConnectionLost);
+    EXPECT_EQ(putCard(cards, 7, "seven"), stTransactionLost);
+    EXPECT_EQ(a.db.commitTransaction(), stTransactionLost);
+    Client fresh;
+    BCursor seen(&fresh.db, cardsPath().c_str(), 0, 0), seenTel(&fresh.db, telPath().c_str(), 0, 0);
+    EXPECT_EQ(walk(seen), "1 2 3 5");
+    EXPECT_EQ(seenTel.getRecCount(), 0);
+    ASSERT_EQ(a.db.beginTransaction(), stOk);
+    ASSERT_EQ(putCard(cards, 6, "six"), stOk);
+    ASSERT_EQ(putTel(tel, 1, 6, "111"), stOk);
+    ASSERT_EQ(a.db.commitTransaction(), stOk);
+    ASSERT_EQ(seen.refresh(), stOk);
+    EXPECT_EQ(walk(seen), "1 2 3 5 6");
+    EXPECT_EQ(walk(tel, 2), "1/6");
+}
+
 TEST_F(PgEngine, TheTableFileMakerMakesServerTablesAndRefusesExistingOnes)
 {
     const std::string office = cardsPath() + "&table=office";

@@ -146,8 +146,16 @@ bool PgServer::start(std::string& error)
         error = "cannot write the server's configuration in " + data;
         return false;
     }
-    out.clear();
-    if (run({bin_ + "/pg_ctl", "-D", data, "-l", dir_ + "/log", "-w", "-t", "30", "start"}, true, dir_, "", out) != 0) {
+    return startAgain(error);
+}
+
+bool PgServer::startAgain(std::string& error)
+{
+    if (running_)
+        return true;
+    std::string out;
+    if (run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-l", dir_ + "/log", "-w", "-t", "30", "start"}, true, dir_, "",
+            out) != 0) {
         std::ifstream log(dir_ + "/log");
         std::string line, text;
         while (std::getline(log, line))
@@ -158,6 +166,23 @@ bool PgServer::start(std::string& error)
     running_ = true;
     return true;
 }
+
+bool PgServer::shutDown(std::string& error)
+{
+    if (!running_) {
+        error = "the server is not running";
+        return false;
+    }
+    std::string out;
+    if (run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "fast", "-w", "-t", "30", "stop"}, true, dir_, "", out) != 0) {
+        error = "pg_ctl stop failed: " + out;
+        return false;
+    }
+    running_ = false;
+    return true;
+}
+
+bool PgServer::restart(std::string& error) { return shutDown(error) && startAgain(error); }
 
 void PgServer::stop()
 {

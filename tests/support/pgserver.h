@@ -16,6 +16,12 @@ public:
     bool start(std::string& error);
     // Stops the server and removes its directory; also done by the destructor.
     void stop();
+    // As an administrator stops the server (pg_ctl stop -m fast: every session is ended,
+    // its open transaction rolled back) and starts it again on the same cluster and
+    // socket; false with the reason in error.
+    bool shutDown(std::string& error);
+    bool startAgain(std::string& error);
+    bool restart(std::string& error);
 
     // A libpq keyword string for the socket, as the superuser, database dbname.
     std::string conninfo(const std::string& dbname = "postgres") const;

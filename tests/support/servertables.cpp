@@ -29,6 +29,9 @@ PgConnection& adminConnection()
     return conn;
 }
 
+// Counts the server's starts, so that a session knows it was opened on an earlier one.
+int serverStarts = 0;
+
 void bindText(PgParams& p, const std::string& s)
 {
     if (s.empty())
@@ -56,6 +59,25 @@ PgServer* testServer(std::string& error)
     return server.get();
 }
 
+bool stopTestServer(std::string& error)
+{
+    PgServer* server = testServer(error);
+    return server && server->shutDown(error);
+}
+
+bool startTestServerAgain(std::string& error)
+{
+    PgServer* server = testServer(error);
+    if (!server || !server->startAgain(error))
+        return false;
+    ++serverStarts;
+    if (adminConnection().open(server->conninfo()) != stOk) {
+        error = "cannot reach the restarted test server: " + adminConnection().lastMessage();
+        return false;
+    }
+    return true;
+}
+
 ServerTables::ServerTables(bool create)
 {
     static std::atomic<int> made{0};
@@ -73,6 +95,7 @@ ServerTables::ServerTables(bool create)
     }
     cardsPath = uri();
     telPath = uri() + "&table=" + telTable;
+    startedIn_ = serverStarts;
     if (conn_.open(server->conninfo(database)) != stOk) {
         ADD_FAILURE() << conn_.lastMessage();
         return;
@@ -87,6 +110,18 @@ ServerTables::~ServerTables()
     conn_.close();
     if (!database.empty())
         (void)adminConnection().exec("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+}
+
+PgConnection& ServerTables::other() const
+{
+    std::string error;
+    PgServer* server = testServer(error);
+    if (server && startedIn_ != serverStarts) {
+        startedIn_ = serverStarts;
+        if (conn_.open(server->conninfo(database)) != stOk)
+            ADD_FAILURE() << conn_.lastMessage();
+    }
+    return conn_;
 }
 
 std::string ServerTables::uri() const
@@ -136,14 +171,14 @@ std::string ServerTables::serverSql(const std::string& sql) const
 
 void ServerTables::exec(const std::string& sql)
 {
-    EXPECT_EQ(conn_.exec(serverSql(sql)), stOk) << conn_.lastMessage() << "\n" << serverSql(sql);
+    EXPECT_EQ(other().exec(serverSql(sql)), stOk) << other().lastMessage() << "\n" << serverSql(sql);
 }
 
-bool ServerTables::tryExec(const std::string& sql) { return conn_.exec(serverSql(sql)) == stOk; }
+bool ServerTables::tryExec(const std::string& sql) { return other().exec(serverSql(sql)) == stOk; }
 
 std::string ServerTables::query(const std::string& sql)
 {
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn_.raw(), serverSql(sql).c_str()), &PQclear);
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(other().raw(), serverSql(sql).c_str()), &PQclear);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
         ADD_FAILURE() << PQresultErrorMessage(r.get()) << serverSql(sql);
         return {};
@@ -159,7 +194,7 @@ std::string ServerTables::query(const std::string& sql)
 
 void ServerTables::addCards(const std::vector<CardRow>& rows)
 {
-    ASSERT_EQ(conn_.exec("BEGIN"), stOk) << conn_.lastMessage();
+    ASSERT_EQ(other().exec("BEGIN"), stOk) << other().lastMessage();
     PgStatement insert(serverSql("INSERT INTO CARDS VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12)"));
     for (const auto& r : rows) {
         PgParams p;
@@ -168,14 +203,14 @@ void ServerTables::addCards(const std::vector<CardRow>& rows)
                                      &r.postalCode, &r.country, &r.notes, &r.title})
             bindText(p, *f);
         PgResult res;
-        EXPECT_EQ(insert.run(conn_, p, res), stOk) << conn_.lastMessage();
+        EXPECT_EQ(insert.run(other(), p, res), stOk) << other().lastMessage();
     }
-    EXPECT_EQ(conn_.exec("COMMIT"), stOk) << conn_.lastMessage();
+    EXPECT_EQ(other().exec("COMMIT"), stOk) << other().lastMessage();
 }
 
 void ServerTables::addTels(const std::vector<TelRow>& rows)
 {
-    ASSERT_EQ(conn_.exec("BEGIN"), stOk) << conn_.lastMessage();
+    ASSERT_EQ(other().exec("BEGIN"), stOk) << other().lastMessage();
     PgStatement insert(serverSql("INSERT INTO TEL VALUES ($1,$2,$3,$4,$5,$6)"));
     for (const auto& r : rows) {
         PgParams p;
@@ -186,17 +221,17 @@ void ServerTables::addTels(const std::vector<TelRow>& rows)
         bindText(p, r.description);
         bindText(p, r.isDefault);
         PgResult res;
-        EXPECT_EQ(insert.run(conn_, p, res), stOk) << conn_.lastMessage();
+        EXPECT_EQ(insert.run(other(), p, res), stOk) << other().lastMessage();
     }
-    EXPECT_EQ(conn_.exec("COMMIT"), stOk) << conn_.lastMessage();
+    EXPECT_EQ(other().exec("COMMIT"), stOk) << other().lastMessage();
 }
 
 bool ServerTables::selectAll(const std::string& sql, PgResult& r) const
 {
     PgStatement select(serverSql(sql));
-    const bool ok = select.run(conn_, PgParams{}, r) == stOk;
+    const bool ok = select.run(other(), PgParams{}, r) == stOk;
     if (!ok)
-        ADD_FAILURE() << conn_.lastMessage();
+        ADD_FAILURE() << other().lastMessage();
     return ok;
 }
 

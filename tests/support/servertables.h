@@ -11,6 +11,11 @@
 // The server of this test program, started at its first use and stopped at exit;
 // nullptr, with the reason in error, when it cannot be started (tests then fail).
 PgServer* testServer(std::string& error);
+// Stops the test server as an administrator would and starts it again (PgServer); the
+// fixtures' own sessions are opened anew at their next use, the store's are left to
+// find out.
+bool stopTestServer(std::string& error);
+bool startTestServerAgain(std::string& error);
 
 class ServerTables : public CardTables {
 public:
@@ -37,5 +42,8 @@ public:
 
 private:
     bool selectAll(const std::string& sql, store_detail::PgResult& r) const;
-    mutable store_detail::PgConnection conn_;   // the other user
+    // The other user's session, opened again when the server has been restarted.
+    store_detail::PgConnection& other() const;
+    mutable store_detail::PgConnection conn_;
+    mutable int startedIn_ = 0;   // the server's start the session was opened in
 };
