@@ -252,3 +252,38 @@ TEST_F(WindowTest, ErrorChecksPassAndReportByTheirRules)
 }
 
 }  // namespace
+
+#include "tests/support/servertables.h"
+
+namespace {
+
+class ServerWindowTest : public TwoUserWindowTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, ServerWindowTest, ::testing::Values(Engine::server),
+                         [](const auto&) { return std::string("server"); });
+
+// A user the server lets only read is told so at open, in the words and the way of a
+// table file that cannot be written, and can start nothing that would be lost.
+TEST_P(ServerWindowTest, AUserWhoMayOnlyReadIsToldAtOpenAsForAReadOnlyFile)
+{
+    tables->addCards({card(1, "Anna", "Smith")});
+    std::string error;
+    PgServer* server = testServer(error);
+    ASSERT_NE(server, nullptr) << error;
+    ASSERT_TRUE(server->addPasswordRole("viewer", "views-pw", error)) << error;
+    tables->exec("GRANT SELECT ON CARDS, TEL, ringlore_tables TO viewer");
+    const std::string path = "postgresql:///" + static_cast<ServerTables&>(*tables).database +
+                             "?host=" + server->directory() + "&port=" + std::to_string(server->port()) +
+                             "&user=viewer";
+    setenv("PGPASSWORD", "views-pw", 1);
+    openWindow(path);
+    unsetenv("PGPASSWORD");
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].caption, "Engin Error [1004]");
+    EXPECT_EQ(platform.boxes[0].text, statusText(stReadOnlyFile) + "\n\n" + path);
+    EXPECT_FALSE(window->storeReady());
+    for (int id : {TCardsWindow::idAdd, TCardsWindow::idEdit, TCardsWindow::idDelete, TCardsWindow::idLetterA})
+        EXPECT_FALSE(window->isControlEnabled(id)) << id;
+    EXPECT_FALSE(timerRunning());
+}
+
+}  // namespace

@@ -369,6 +369,38 @@ TEST_F(PgEngine, OpeningChecksTheTableAsAFileIsChecked)
     }
 }
 
+// A user the server lets read but not write the tables is refused at open, as a table
+// file that cannot be written is: before anyone types a card that could not be kept.
+TEST_F(PgEngine, AUserWhoMayNotWriteTheTablesIsRefusedAtOpenAsForAReadOnlyFile)
+{
+    std::string error;
+    ASSERT_TRUE(server().addPasswordRole("reader", "reads-pw", error)) << error;
+    sql("GRANT SELECT ON ringlore_tables TO reader;");
+    const std::string reader = "postgresql://reader@/" + db_ + "?host=" + server().directory() +
+                               "&port=" + std::to_string(server().port());
+    const struct {
+        const char* granted;
+        Retcode status;
+    } cases[] = {
+        {"SELECT", stReadOnlyFile},
+        {"SELECT, INSERT, UPDATE", stReadOnlyFile},
+        {"SELECT, INSERT, UPDATE, DELETE", stOk},
+    };
+    setenv("PGPASSWORD", "reads-pw", 1);
+    for (const auto& c : cases) {
+        sql(std::string("REVOKE ALL ON cards, tel FROM reader; GRANT ") + c.granted + " ON cards, tel TO reader;");
+        Client a;
+        BCursor cards(&a.db, reader.c_str(), 0, 0), tel(&a.db, telTablePath(reader).c_str(), 0, 0);
+        EXPECT_EQ(cards.status, c.status) << c.granted;
+        EXPECT_EQ(tel.status, c.status) << c.granted;
+        if (c.status == stOk) {
+            EXPECT_EQ(putCard(cards, 1, "one"), stOk);
+            EXPECT_EQ(putTel(tel, 1, 1, "111"), stOk);
+        }
+    }
+    unsetenv("PGPASSWORD");
+}
+
 TEST_F(PgEngine, AnAbsentOrRefusingServerIsToldAtOnceWithoutThePassword)
 {
     Client a;

@@ -95,9 +95,14 @@ Retcode PgSession::readTable(const std::string& name, std::shared_ptr<PgTable>& 
     if (Retcode rc = conn_.quoteIdentifier(name, quoted); rc != stOk)
         return rc;
 
-    // Missing, not ours (no registry, or not in it), or of the other kind: as for files.
-    PgStatement find(
-        "SELECT pg_catalog.to_regclass($1::text)::oid, pg_catalog.to_regclass($2::text) IS NOT NULL");
+    // Missing, one this user may not write, not ours (no registry, or not in it), or of
+    // the other kind: as for files, a table that cannot be written is refused at open,
+    // before anyone types a card that could not be kept.
+    PgStatement find("SELECT pg_catalog.to_regclass($1::text)::oid, pg_catalog.to_regclass($2::text) IS NOT NULL, "
+                     "pg_catalog.has_table_privilege(pg_catalog.to_regclass($1::text), 'SELECT') AND "
+                     "pg_catalog.has_table_privilege(pg_catalog.to_regclass($1::text), 'INSERT') AND "
+                     "pg_catalog.has_table_privilege(pg_catalog.to_regclass($1::text), 'UPDATE') AND "
+                     "pg_catalog.has_table_privilege(pg_catalog.to_regclass($1::text), 'DELETE')");
     PgParams p;
     p.text(quoted);
     p.text(pgRegistryTable);
@@ -107,7 +112,10 @@ Retcode PgSession::readTable(const std::string& name, std::shared_ptr<PgTable>& 
     if (r.isNull(0, 0))
         return stFileNotFound;
     const std::int64_t oid = r.intAt(0, 0);
-    std::string hasRegistry;
+    std::string hasRegistry, writable;
+    r.textAt(0, 2, writable);
+    if (writable != "t")
+        return stReadOnlyFile;
     r.textAt(0, 1, hasRegistry);
     if (hasRegistry != "t")
         return stNotOurTable;
