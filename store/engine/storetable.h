@@ -16,6 +16,14 @@
 
 namespace store_detail {
 
+// One order's key fields, and where each stands in the primary key.
+struct KeyOrder {
+    std::vector<unsigned> fields;          // field indexes, in order
+    std::vector<std::size_t> primaryPos;   // order position -> primary key position
+
+    void set(std::vector<unsigned> orderFields, const std::vector<unsigned>& keyFields);
+};
+
 class StoreTable {
 public:
     using Values = std::vector<BRecord::Value>;
@@ -37,13 +45,13 @@ public:
     // The orders a cursor can meet the rows in: index 0 is the primary key; index 1, on a
     // TEL table that has it, is card number then entry number. A Key in index i's order
     // holds its fields in that index's order; toPrimary turns it into the primary key.
-    virtual bool hasIndex(int index) const = 0;
-    virtual Key toPrimary(const Key& key, int index) const = 0;
-    virtual Key fromPrimary(const Key& key, int index) const = 0;
+    bool hasIndex(int index) const { return keyOrder(index) != nullptr; }
+    Key toPrimary(const Key& key, int index) const;
+    Key fromPrimary(const Key& primary, int index) const;
     // False when a key field of values is blank.
-    virtual bool keyOf(const Values& values, Key& key, int index = 0) const = 0;
+    bool keyOf(const Values& values, Key& key, int index = 0) const;
     // The record lock key of a row: CARDS the card number, TEL card and entry number.
-    virtual std::uint64_t lockByte(const Key& primaryKey) const = 0;
+    std::uint64_t lockByte(const Key& primaryKey) const;
 
     // Bumped by every write of this session, through any cursor, and by a rollback of
     // the session's transaction.
@@ -91,6 +99,10 @@ public:
     // Deletes the row at the primary key; rowsAfter tells whether any row follows it in
     // index's order.
     virtual Retcode remove(const Key& key, int index, bool& rowsAfter) = 0;
+
+protected:
+    // Index's order; nullptr when the table has no such index.
+    virtual const KeyOrder* keyOrder(int index) const = 0;
 };
 
 }  // namespace store_detail

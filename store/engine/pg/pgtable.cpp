@@ -152,10 +152,7 @@ Retcode PgTable::attach(std::int64_t oid, schema::Table kind)
     }
     for (const auto& fields : orders) {
         auto order = std::make_unique<RowOrder>();
-        order->fields = fields;
-        for (unsigned f : fields)
-            order->primaryPos.push_back(static_cast<std::size_t>(
-                std::find(info_->keyFields.begin(), info_->keyFields.end(), f) - info_->keyFields.begin()));
+        order->set(fields, info_->keyFields);
         orders_.push_back(std::move(order));
     }
     prepareStatements();
@@ -266,49 +263,10 @@ PgTable::PageStatements& PgTable::pageStatements(int index, std::uint64_t mask)
     return ps;
 }
 
-bool PgTable::hasIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < orders_.size(); }
-
-Key PgTable::toPrimary(const Key& key, int index) const
+const KeyOrder* PgTable::keyOrder(int index) const
 {
-    if (index == 0)
-        return key;
-    Key primary{};
-    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
-    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
-        primary[order.primaryPos[i]] = key[i];
-    return primary;
-}
-
-Key PgTable::fromPrimary(const Key& primary, int index) const
-{
-    if (index == 0)
-        return primary;
-    Key key{};
-    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
-    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
-        key[i] = primary[order.primaryPos[i]];
-    return key;
-}
-
-bool PgTable::keyOf(const Values& values, Key& key, int index) const
-{
-    key = Key{};
-    const auto& fields = orders_[static_cast<std::size_t>(index)]->fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const unsigned f = fields[i];
-        if (f >= values.size() || values[f].kind != BRecord::Value::integer)
-            return false;
-        key[i] = values[f].number;
-    }
-    return true;
-}
-
-std::uint64_t PgTable::lockByte(const Key& key) const
-{
-    // CARDS: the card number; TEL: card number and entry number side by side.
-    if (info_->kind == schema::Table::cards)
-        return static_cast<std::uint32_t>(key[0]);
-    return (std::uint64_t{static_cast<std::uint32_t>(key[1])} << 16) | static_cast<std::uint16_t>(key[0]);
+    return index >= 0 && static_cast<std::size_t>(index) < orders_.size() ? orders_[static_cast<std::size_t>(index)].get()
+                                                                          : nullptr;
 }
 
 void PgTable::bindKey(PgParams& p, const Key& key) const

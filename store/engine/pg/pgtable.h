@@ -40,13 +40,8 @@ public:
     const TableInfo& layout() const override { return *info_; }
     std::size_t keyCount() const override { return info_->keyFields.size(); }
 
-    bool hasIndex(int index) const override;
     // Whether every order a table of its kind can have is there (TEL's index by card).
     bool hasEveryOrder() const { return info_ && (info_->kind != schema::Table::tel || orders_.size() > 1); }
-    Key toPrimary(const Key& key, int index) const override;
-    Key fromPrimary(const Key& key, int index) const override;
-    bool keyOf(const Values& values, Key& key, int index = 0) const override;
-    std::uint64_t lockByte(const Key& primaryKey) const override;
 
     std::uint64_t ownWrites() const override { return ownWrites_; }
     std::int64_t ownRowsAdded() const override { return ownRowsAdded_; }
@@ -71,13 +66,12 @@ public:
     Retcode remove(const Key& key, int index, bool& rowsAfter) override;
 
 private:
+    const KeyOrder* keyOrder(int index) const override;
     static constexpr int longRows = 4096;
     struct PageStatements {
         std::unique_ptr<PgStatement> forwardFrom, forwardAll, backwardFrom, backwardAll;
     };
-    struct RowOrder {
-        std::vector<unsigned> fields;           // field indexes, in order
-        std::vector<std::size_t> primaryPos;    // order position -> primary key position
+    struct RowOrder : KeyOrder {
         std::unique_ptr<PgStatement> remove;    // deletes by primary key, tells of rows after
         std::vector<std::unique_ptr<PgStatement>> search;   // by n - 1
     };

@@ -382,10 +382,7 @@ Retcode SqliteTable::prepareStatements()
     }
     for (std::size_t i = 0; i < orders.size(); ++i) {
         auto order = std::make_unique<RowOrder>();
-        order->fields = orders[i];
-        for (unsigned f : order->fields)
-            order->primaryPos.push_back(static_cast<std::size_t>(
-                std::find(info_->keyFields.begin(), info_->keyFields.end(), f) - info_->keyFields.begin()));
+        order->set(orders[i], info_->keyFields);
         if (i == 1)
             order->indexedBy = std::string(" INDEXED BY ") + quoted(schema::telCardIndexName);
         orders_.push_back(std::move(order));
@@ -395,49 +392,10 @@ Retcode SqliteTable::prepareStatements()
     return stOk;
 }
 
-bool SqliteTable::hasIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < orders_.size(); }
-
-Key SqliteTable::toPrimary(const Key& key, int index) const
+const KeyOrder* SqliteTable::keyOrder(int index) const
 {
-    if (index == 0)
-        return key;
-    Key primary{};
-    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
-    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
-        primary[order.primaryPos[i]] = key[i];
-    return primary;
-}
-
-Key SqliteTable::fromPrimary(const Key& primary, int index) const
-{
-    if (index == 0)
-        return primary;
-    Key key{};
-    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
-    for (std::size_t i = 0; i < order.primaryPos.size(); ++i)
-        key[i] = primary[order.primaryPos[i]];
-    return key;
-}
-
-bool SqliteTable::keyOf(const Values& values, Key& key, int index) const
-{
-    key = Key{};
-    const auto& fields = orders_[static_cast<std::size_t>(index)]->fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const unsigned f = fields[i];
-        if (f >= values.size() || values[f].kind != BRecord::Value::integer)
-            return false;
-        key[i] = values[f].number;
-    }
-    return true;
-}
-
-std::uint64_t SqliteTable::lockByte(const Key& key) const
-{
-    // CARDS: the card number; TEL: card number and entry number side by side.
-    if (info_->kind == schema::Table::cards)
-        return static_cast<std::uint32_t>(key[0]);
-    return (std::uint64_t{static_cast<std::uint32_t>(key[1])} << 16) | static_cast<std::uint16_t>(key[0]);
+    return index >= 0 && static_cast<std::size_t>(index) < orders_.size() ? orders_[static_cast<std::size_t>(index)].get()
+                                                                          : nullptr;
 }
 
 void SqliteTable::bindKey(sqlite3_stmt* st, const Key& key, int first) const

@@ -47,15 +47,6 @@ public:
     const TableInfo& layout() const { return *info_; }
     std::size_t keyCount() const { return info_->keyFields.size(); }
 
-    // The orders a cursor can meet the rows in: index 0 is the primary key; index 1, on a
-    // TEL file that has it, is card number then entry number. A Key in index i's order
-    // holds its fields in that index's order; toPrimary turns it into the primary key.
-    bool hasIndex(int index) const;
-    Key toPrimary(const Key& key, int index) const;
-    Key fromPrimary(const Key& key, int index) const;
-    // False when a key field of values is blank.
-    bool keyOf(const Values& values, Key& key, int index = 0) const;
-    std::uint64_t lockByte(const Key& primaryKey) const;
 
     // Bumped by every write of this session, through any cursor, and by a rollback of
     // the session's transaction.
@@ -93,6 +84,7 @@ public:
     Retcode remove(const Key& key, int index, bool& rowsAfter);
 
 private:
+    const KeyOrder* keyOrder(int index) const override;
     // A long walk's pages: each one pays a statement's lock cycle and a descent of the
     // index; beyond this the saving is small and the page's memory is not.
     static constexpr int longRows = 1024;
@@ -100,9 +92,7 @@ private:
         Statement forwardFrom, forwardAll, backwardFrom, backwardAll;
     };
     // One order's field list, the clause that picks its index, and its statements.
-    struct RowOrder {
-        std::vector<unsigned> fields;   // field indexes, in order
-        std::vector<std::size_t> primaryPos;   // order position -> primary key position
+    struct RowOrder : KeyOrder {
         std::string indexedBy;
         Statement after;
         std::vector<Statement> search;   // by n - 1
