@@ -46,15 +46,13 @@ Retcode PgTablePair::execOnPair(const char* sql)
     return rc == stOk ? rc : fail(rc, cardsPath_ + " / " + telPath_);
 }
 
-Retcode PgTablePair::openPair(const std::string& cardsPath, const std::string& telPath, bool write)
+Retcode PgTablePair::parsePair(const std::string& cardsPath, const std::string& telPath,
+                               store_detail::PgTablePath& cards, store_detail::PgTablePath& tel)
 {
-    closePair();
     failedPath_.clear();
     detail_.clear();
     cardsPath_ = store_detail::pgShownPath(cardsPath);
     telPath_ = store_detail::pgShownPath(telPath);
-
-    store_detail::PgTablePath cards, tel;
     if (const Retcode rc = store_detail::parsePgTablePath(cardsPath, store_detail::pgDefaultCardsTable, cards, detail_);
         rc != stOk) {
         failedPath_ = cardsPath_;
@@ -75,6 +73,15 @@ Retcode PgTablePair::openPair(const std::string& cardsPath, const std::string& t
         detail_ = "the cards table and the telephone table are one table";
         return stBadPath;
     }
+    return stOk;
+}
+
+Retcode PgTablePair::openPair(const std::string& cardsPath, const std::string& telPath, bool write)
+{
+    closePair();
+    store_detail::PgTablePath cards, tel;
+    if (const Retcode rc = parsePair(cardsPath, telPath, cards, tel); rc != stOk)
+        return rc;
     cardsName_ = cards.table;
     telName_ = tel.table;
 

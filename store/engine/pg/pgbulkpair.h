@@ -5,6 +5,7 @@
 
 #include "store/cards/schema.h"
 #include "store/engine/bstatus.h"
+#include "store/engine/pg/pgbulkpath.h"
 #include "store/engine/pg/pgconnection.h"
 
 #include <string>
@@ -25,6 +26,10 @@ protected:
     // one whose fields, types or key are not the table's, stReadOnlyFile when writing is
     // asked for and the user may not add rows, the connection's statuses otherwise.
     [[nodiscard]] Retcode openPair(const std::string& cardsPath, const std::string& telPath, bool write);
+    // Reads both server paths (the telephone table another table of the cards table's
+    // database: stBadPath otherwise), noting the paths as shown and what failed.
+    [[nodiscard]] Retcode parsePair(const std::string& cardsPath, const std::string& telPath,
+                                    store_detail::PgTablePath& cards, store_detail::PgTablePath& tel);
     void closePair() { conn_.close(); }
     // Notes a failure of the server about path; returns status.
     [[nodiscard]] Retcode fail(Retcode status, const std::string& path);

@@ -7,26 +7,9 @@ namespace bulkload {
 
 Retcode PgTableMaker::create(const std::string& cardsPath, const std::string& telPath)
 {
-    failedPath_.clear();
-    detail_.clear();
-    cardsPath_ = store_detail::pgShownPath(cardsPath);
-    telPath_ = store_detail::pgShownPath(telPath);
     store_detail::PgTablePath cards, tel;
-    if (const Retcode rc = store_detail::parsePgTablePath(cardsPath, store_detail::pgDefaultCardsTable, cards, detail_);
-        rc != stOk) {
-        failedPath_ = cardsPath_;
+    if (const Retcode rc = parsePair(cardsPath, telPath, cards, tel); rc != stOk)
         return rc;
-    }
-    if (const Retcode rc = store_detail::parsePgTablePath(telPath, store_detail::pgTelTableOf(cards.table), tel, detail_);
-        rc != stOk) {
-        failedPath_ = telPath_;
-        return rc;
-    }
-    if (tel.conninfo != cards.conninfo || tel.table == cards.table) {
-        failedPath_ = telPath_;
-        detail_ = "the telephone table must be another table in the cards table's database";
-        return stBadPath;
-    }
     if (const Retcode rc = conn_.open(cards.conninfo); rc != stOk)
         return fail(rc, cardsPath_);
     const Retcode rc = store_detail::pgCreateTables(conn_, cards.table, tel.table);
