@@ -1,5 +1,6 @@
 #include "store/bulk/bulkread.h"
 
+#include "store/bulk/rowvalues.h"
 #include "store/cards/tablelayout.h"
 #include "store/engine/sqlite/statement.h"
 
@@ -191,9 +192,7 @@ Retcode BulkReader::readCards(const std::function<bool(const CardValues&)>& visi
 {
     CardValues card;
     return readCardRows([&](const StoredRow& row) {
-        card.cardNo = static_cast<std::int32_t>(row[0].number);
-        for (std::size_t i = 0; i < card.texts.size(); ++i)
-            card.texts[i] = row[i + 1].bytes;
+        readCardValues(row, card);
         return visit(card);
     });
 }
@@ -202,12 +201,7 @@ Retcode BulkReader::readTels(const std::function<bool(const TelValues&)>& visit)
 {
     TelValues tel;
     return readTelRows([&](const StoredRow& row) {
-        tel.entryNo = static_cast<std::int16_t>(row[0].number);
-        tel.cardNo = static_cast<std::int32_t>(row[1].number);
-        tel.number = row[2].bytes;
-        tel.kind = row[3].bytes;
-        tel.description = row[4].bytes;
-        tel.isDefault = row[5].bytes;
+        readTelValues(row, tel);
         return visit(tel);
     });
 }

@@ -1,8 +1,8 @@
 #include "store/engine/pg/pgbulkload.h"
 
+#include "store/bulk/rowvalues.h"
 #include "store/cards/tablelayout.h"
 #include "store/engine/pg/pgstatus.h"
-#include "store/engine/utf8.h"
 
 #include <libpq-fe.h>
 
@@ -20,31 +20,6 @@ namespace {
 
 // COPY data goes to the server in pieces of about this size.
 constexpr std::size_t copyChunk = 1 << 20;
-
-// The server keeps the same rules in its column types; checked here first so that a
-// refused row costs no failed statement (which would end the transaction) and is named.
-Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* const* texts, unsigned count)
-{
-    const auto& columns = store_detail::layoutOf(table);
-    for (unsigned i = 0; i < count; ++i) {
-        std::size_t length = 0;
-        if (!store_text::utf8Length(*texts[i], length) || texts[i]->find('\0') != std::string::npos)
-            return stInvalidText;
-        if (static_cast<long>(length) > columns[firstField - 1 + i].width)
-            return stTextTooLong;
-    }
-    return stOk;
-}
-
-std::string rowName(const CardValues& card)
-{
-    return "card " + std::to_string(card.cardNo);
-}
-
-std::string rowName(const TelValues& tel)
-{
-    return "entry " + std::to_string(tel.entryNo) + " of card " + std::to_string(tel.cardNo);
-}
 
 // A blank field is stored as NULL, as in the files.
 void bindText(PgParams& params, const std::string& text)

@@ -1,5 +1,6 @@
 #include "store/engine/pg/pgbulkread.h"
 
+#include "store/bulk/rowvalues.h"
 #include "store/cards/tablelayout.h"
 
 namespace bulkload {
@@ -161,9 +162,7 @@ Retcode PgBulkReader::readCards(const std::function<bool(const CardValues&)>& vi
 {
     CardValues card;
     return readCardRows([&](const StoredRow& row) {
-        card.cardNo = static_cast<std::int32_t>(row[0].number);
-        for (std::size_t i = 0; i < card.texts.size(); ++i)
-            card.texts[i] = row[i + 1].bytes;
+        readCardValues(row, card);
         return visit(card);
     });
 }
@@ -172,12 +171,7 @@ Retcode PgBulkReader::readTels(const std::function<bool(const TelValues&)>& visi
 {
     TelValues tel;
     return readTelRows([&](const StoredRow& row) {
-        tel.entryNo = static_cast<std::int16_t>(row[0].number);
-        tel.cardNo = static_cast<std::int32_t>(row[1].number);
-        tel.number = row[2].bytes;
-        tel.kind = row[3].bytes;
-        tel.description = row[4].bytes;
-        tel.isDefault = row[5].bytes;
+        readTelValues(row, tel);
         return visit(tel);
     });
 }
