@@ -139,10 +139,14 @@ TEST_F(ToolOnServer, RefusalsSayWhyAndNeverShowAPassword)
     ASSERT_EQ(tool("create " + shellArg(uri_), out), 0) << out;
     const std::string socket = "postgresql:///" + db_ + "?host=" + server().directory() +
                                "&port=" + std::to_string(server().port());
+    // libpq is loaded only when a server is reached; a machine where it cannot be is told so.
+    TableDir noClientLibrary(false);
+    std::ofstream(noClientLibrary.dir + "/libpq.so.5");   // found first, and no library
     struct Case {
         std::string env, path;
         const char* said;
     } cases[] = {
+        {"LD_LIBRARY_PATH=" + noClientLibrary.dir + " ", uri_, "libpq.so.5 cannot be loaded"},
         {"", socket + "&user=toolclerk", "refused the connection"},
         {"PGPASSWORD=wrong-s3cret-Pw ", socket + "&user=toolclerk", "refused the connection"},
         {"", "postgresql://toolclerk:s3cret-Pw@localhost/" + db_, "a password does not belong in the path"},
