@@ -95,6 +95,8 @@ Retcode CursorImpl::open(BDatabase* db, const char* path, int indexId, int saveE
     } catch (const std::bad_alloc&) {
         return stOutOfMemory;
     }
+    info_ = table->info();
+    keyCount_ = info_->keyFields.size();
     table_ = std::move(table);
     index_ = indexId;
     nextRows_ = StoreTable::pageRows;
@@ -109,12 +111,13 @@ void CursorImpl::close()
     if (table_)
         table_->locks().releaseOwner(this);
     table_.reset();
+    info_.reset();
     source_.reset();
     page_ = RowPage{};
     rowInPage_ = false;
 }
 
-std::shared_ptr<const TableInfo> CursorImpl::info() const { return table_ ? table_->info() : nullptr; }
+std::shared_ptr<const TableInfo> CursorImpl::info() const { return table_ ? info_ : nullptr; }
 
 bool CursorImpl::pageValid() const
 {
@@ -178,7 +181,7 @@ Retcode CursorImpl::step(bool forward)
     const Retcode endStatus = forward ? stEndOfTable : stStartOfTable;
     if (pos_ == pastEnd)
         return emptyOr(endStatus);
-    const std::size_t n = table_->keyCount();
+    const std::size_t n = keyCount_;
     const bool valid = pageValid();
     // The common step: the neighbouring row of the page.
     if (valid && rowInPage_ && pos_ == Pos::onRow && (forward ? row_ + 1 < page_.rows() : row_ > 0)) {
@@ -208,7 +211,7 @@ Retcode CursorImpl::checkRecord(const BRecord& rec) const
 {
     if (!rec.table())
         return stCursorNotOpen;
-    return rec.table()->kind == table_->layout().kind ? Retcode{stOk} : Retcode{stDifferentTables};
+    return rec.table()->kind == info_->kind ? Retcode{stOk} : Retcode{stDifferentTables};
 }
 
 Retcode CursorImpl::getRecord(BRecord& rec)
@@ -221,12 +224,12 @@ Retcode CursorImpl::getRecord(BRecord& rec)
         return r;
     if (pageValid()) {
         std::size_t row = row_;
-        auto answer = rowInPage_ ? RowPage::Answer::found : page_.find(key_, table_->keyCount(), row);
+        auto answer = rowInPage_ ? RowPage::Answer::found : page_.find(key_, keyCount_, row);
         if (answer == RowPage::Answer::none)
             return stRecordDeleted;
         if (answer == RowPage::Answer::found) {
             auto& values = rec.values();
-            values.resize(table_->layout().fields.size());
+            values.resize(info_->fields.size());
             page_.copyRow(row, values);
             rec.setLazySource(source_, page_.mask);
             return stOk;
@@ -314,7 +317,7 @@ Retcode CursorImpl::rowGone(bool& gone)
     gone = false;
     if (pageValid()) {
         std::size_t row = 0;
-        const auto answer = page_.find(key_, table_->keyCount(), row);
+        const auto answer = page_.find(key_, keyCount_, row);
         if (answer != RowPage::Answer::unknown) {
             gone = answer == RowPage::Answer::none;
             return stOk;
@@ -361,13 +364,13 @@ Retcode CursorImpl::searchIndex(const BRecord& rec, int mode, int n)
         return stCursorNotOpen;
     if (Retcode r = checkRecord(rec); r != stOk)
         return r;
-    if (mode != 0 || n < 1 || static_cast<std::size_t>(n) > table_->keyCount())
+    if (mode != 0 || n < 1 || static_cast<std::size_t>(n) > keyCount_)
         return stValueOutOfRange;
     Key key{};
     bool found = false;
-    if (static_cast<std::size_t>(n) == table_->keyCount() && pageValid() && table_->keyOf(rec.values(), key, index_)) {
+    if (static_cast<std::size_t>(n) == keyCount_ && pageValid() && table_->keyOf(rec.values(), key, index_)) {
         std::size_t row = 0;
-        const auto answer = page_.find(key, table_->keyCount(), row);
+        const auto answer = page_.find(key, keyCount_, row);
         if (answer == RowPage::Answer::none)
             return stRecordNotFound;
         if (answer == RowPage::Answer::found) {
@@ -413,7 +416,7 @@ Retcode CursorImpl::setToCursor(const CursorImpl& other)
     // and would call the row deleted.
     if ((pos_ == Pos::onRow || pos_ == Pos::gap) && pageValid()) {
         std::size_t row = 0;
-        const auto answer = page_.find(key_, table_->keyCount(), row);
+        const auto answer = page_.find(key_, keyCount_, row);
         if (answer == RowPage::Answer::none)
             page_.filled = false;
         else if (answer == RowPage::Answer::found && pos_ == Pos::onRow) {

@@ -87,6 +87,9 @@ private:
     Retcode rowGone(bool& gone);
 
     std::shared_ptr<StoreTable> table_;
+    // The table's layout, fixed while it is open: read on every row of a walk, so held here.
+    std::shared_ptr<const TableInfo> info_;
+    std::size_t keyCount_ = 0;
     int index_ = 0;   // the order the cursor meets the rows in; key_ is in that order
     std::shared_ptr<WantedFields> wanted_;   // fields getField has asked for
     std::shared_ptr<RowSource> source_;

@@ -6,15 +6,18 @@ namespace store_detail {
 
 void RowPage::reset(std::uint64_t newMask, std::size_t fieldCount)
 {
-    mask = newMask;
-    slotOf.assign(fieldCount, -1);
-    slots = 0;
-    heldFields.clear();
-    for (std::size_t f = 0; f < fieldCount; ++f)
-        if (mask & (std::uint64_t{1} << f)) {
-            slotOf[f] = slots++;
-            heldFields.push_back(static_cast<unsigned>(f));
-        }
+    // Most pages of a cursor hold the fields the last one held.
+    if (newMask != mask || slotOf.size() != fieldCount) {
+        mask = newMask;
+        slotOf.assign(fieldCount, -1);
+        slots = 0;
+        heldFields.clear();
+        for (std::size_t f = 0; f < fieldCount; ++f)
+            if (mask & (std::uint64_t{1} << f)) {
+                slotOf[f] = slots++;
+                heldFields.push_back(static_cast<unsigned>(f));
+            }
+    }
     keys.clear();
     cells.clear();
     arena.clear();

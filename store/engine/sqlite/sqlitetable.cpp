@@ -305,6 +305,10 @@ Retcode SqliteTable::findCardIndex(bool& found)
 Retcode SqliteTable::prepareOrder(RowOrder& order, const std::string& cols)
 {
     const int index = static_cast<int>(orders_.size()) - 1;
+    RowPage whole;
+    const std::size_t count = info_->fields.size();
+    whole.reset(count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1, count);
+    order.wholeRow = slotPlan(whole, index);
     std::string fields, params, integral;
     for (std::size_t i = 0; i < order.fields.size(); ++i) {
         fields += (i ? ", " : "") + quoted(info_->fields[order.fields[i]].name);
@@ -609,10 +613,9 @@ void SqliteTable::takeRow(sqlite3_context* context, int count, sqlite3_value** v
     sqlite3_result_int(context, page.keys.size() >= take.rows ? 1 : 0);
 }
 
-int SqliteTable::readRows(sqlite3_stmt* st, RowPage& page, int index, int& skipped) const
+int SqliteTable::readRows(sqlite3_stmt* st, RowPage& page, const SlotPlan& plan, int& skipped)
 {
     skipped = 0;
-    const SlotPlan plan = slotPlan(page, index);
     sqlite3_value* values[64];
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -769,7 +772,7 @@ Retcode SqliteTable::searchPage(const Values& values, int n, RowPage& page, bool
     if (open)
         sqlite3_bind_int(use.get(), n + 1, rows);
     int skipped = 0;
-    const int rc = readRows(use.get(), page, index, skipped);
+    const int rc = readRows(use.get(), page, order.wholeRow, skipped);
     if (rc != SQLITE_DONE) {
         page.reset(page.mask, fields);
         return statusFromSqlite(rc);

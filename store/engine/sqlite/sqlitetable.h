@@ -91,18 +91,20 @@ private:
     struct PageStatements {
         Statement forwardFrom, forwardAll, backwardFrom, backwardAll;
     };
-    // One order's field list, the clause that picks its index, and its statements.
-    struct RowOrder : KeyOrder {
-        std::string indexedBy;
-        Statement after;
-        std::vector<Statement> search;   // by n - 1
-    };
     // How a page's columns are read: per slot, the position in the order's key it fills
     // (-1 for none) and whether its field is a number field.
     struct SlotPlan {
         int keyOf[64];
         bool number[64];
     };
+    // One order's field list, the clause that picks its index, and its statements.
+    struct RowOrder : KeyOrder {
+        SlotPlan wholeRow;   // a search's page: every field
+        std::string indexedBy;
+        Statement after;
+        std::vector<Statement> search;   // by n - 1
+    };
+
     // The page being filled through the table's row function (see takeRow).
     struct Take {
         RowPage* page = nullptr;
@@ -131,7 +133,7 @@ private:
     // Steps st to its end, appending each row (columns: page.heldFields) to page, in
     // index's order. A row whose key is not a whole number is left out and counted in
     // skipped.
-    int readRows(sqlite3_stmt* st, RowPage& page, int index, int& skipped) const;
+    static int readRows(sqlite3_stmt* st, RowPage& page, const SlotPlan& plan, int& skipped);
     std::string orderList(int index, const char* dir) const;
     void bindKey(sqlite3_stmt* st, const Key& key, int first = 1) const;
     void bindValues(sqlite3_stmt* st, const Values& values, int first = 1) const;
