@@ -536,7 +536,9 @@ SqliteTable::SlotPlan SqliteTable::slotPlan(const RowPage& page, int index) cons
 }
 
 // The cells are written in place and the buffer cut to the rows kept when the page is
-// done, so that a row costs no resize. A text's bytes are taken as stored (a blob read of
+// done, so that most rows cost no resize. It grows a few rows at a time: growing it to
+// its whole capacity at once cleared all the cells a long page had left behind, on every
+// one-row search after a walk (50 KiB a search). A text's bytes are taken as stored (a blob read of
 // text neither copies nor converts it: every attached file shares the connection's
 // UTF-8), a number's in a text field as its decimal text.
 bool SqliteTable::appendRow(RowPage& page, const SlotPlan& plan, sqlite3_value** values, Key& key)
@@ -545,7 +547,7 @@ bool SqliteTable::appendRow(RowPage& page, const SlotPlan& plan, sqlite3_value**
     const auto slots = static_cast<std::size_t>(page.slots);
     const std::size_t used = page.keys.size() * slots;
     if (page.cells.size() < used + slots)
-        page.cells.resize(std::max(used + slots, page.cells.capacity()));
+        page.cells.resize(std::max(used + slots, std::min(page.cells.capacity(), used + slots * 32)));
     RowPage::Cell* cells = page.cells.data() + used;
     const std::size_t arenaBefore = page.arena.size();
     for (std::size_t c = 0; c < slots; ++c) {
