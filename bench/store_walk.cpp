@@ -118,19 +118,27 @@ struct CallTimes {
 };
 
 // Ours and the floor's, call by call in turn, so that both meet the same moments of
-// another process's writes.
+// another process's writes. Which goes first changes from call to call: the second call
+// for a key finds the pages the first one read in the processor's caches, and was
+// 2-3 us faster for it at 1M cards.
 template <typename Ours, typename Floor>
 void inTurn(int times, CallTimes& ours, CallTimes& floor, Ours&& a, Floor&& b)
 {
     ours.us.clear();
     floor.us.clear();
+    auto timed = [](auto& f, int i, CallTimes& into) {
+        const auto t = Clock::now();
+        f(i);
+        into.us.push_back(secondsSince(t) * 1e6);
+    };
     for (int i = 0; i < times; ++i) {
-        auto t = Clock::now();
-        a(i);
-        ours.us.push_back(secondsSince(t) * 1e6);
-        t = Clock::now();
-        b(i);
-        floor.us.push_back(secondsSince(t) * 1e6);
+        if (i % 2 == 0) {
+            timed(a, i, ours);
+            timed(b, i, floor);
+        } else {
+            timed(b, i, floor);
+            timed(a, i, ours);
+        }
     }
 }
 
@@ -235,12 +243,8 @@ long entriesBySql(sqlite3* db, const std::vector<std::int32_t>& cards)
 // Another user at work, hard: rewrites one entry after another of TEL.DB (or the cards
 // of CARDS.DB), each in a transaction of its own, pausing pauseUs between them, until
 // killed.
-pid_t startWriter(const std::string& path, bool tel, long cards, int pauseUs)
+[[noreturn]] void runWriter(const std::string& path, bool tel, long cards, int pauseUs)
 {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 5000);
@@ -259,6 +263,21 @@ pid_t startWriter(const std::string& path, bool tel, long cards, int pauseUs)
         sqlite3_reset(st);
         usleep(static_cast<useconds_t>(pauseUs));
     }
+}
+
+// The writer is this program again, started afresh: SQLite must not be used in a child
+// forked from a process that has the same file open (the child shares its view of the
+// file's locks).
+pid_t startWriter(const std::string& path, bool tel, long cards, int pauseUs)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const std::string count = std::to_string(cards), pause = std::to_string(pauseUs);
+    execl("/proc/self/exe", "store_walk_bench", "--writer", path.c_str(), tel ? "tel" : "cards", count.c_str(),
+          pause.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
 }
 
 // The writer is killed mid-write: its journal is left hot, and a read-only floor query
@@ -397,6 +416,8 @@ int runSize(const std::string& dir, long cards)
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::strcmp(argv[1], "--writer") == 0)
+        runWriter(argv[2], std::strcmp(argv[3], "tel") == 0, std::atol(argv[4]), std::atoi(argv[5]));
     std::vector<long> sizes;
     std::string kept;
     for (int i = 1; i < argc; ++i) {
