@@ -24,8 +24,14 @@ namespace store_detail {
 namespace {
 
 int busyTimeoutMs = 5000;
-// A lock another process holds for a commit is gone in milliseconds: look often.
-constexpr auto busyStep = std::chrono::milliseconds(5);
+// A lock another process holds for a commit is gone in milliseconds: look often, and
+// soonest at first. Most waits are a read meeting a commit's last moments; a first look
+// only after 5 ms made a read under a busy writer wait twice as long on average as
+// SQLite's own handler (1, 2, 5 ms ...).
+std::chrono::milliseconds busyStep(int count)
+{
+    return std::chrono::milliseconds(count < 2 ? 1 : count < 4 ? 2 : 5);
+}
 // Opening a file whose wait ran out this recently tries it once, without waiting.
 constexpr auto openAfterGivingUp = std::chrono::seconds(2);
 
@@ -134,7 +140,7 @@ int Session::onBusy(void* p, int count)
         if (!s->toldPath_.empty())
             s->tell(false);
     }
-    std::this_thread::sleep_for(std::min<Clock::duration>(busyStep, std::chrono::milliseconds(busyTimeoutMs) - waited));
+    std::this_thread::sleep_for(std::min<Clock::duration>(busyStep(count), std::chrono::milliseconds(busyTimeoutMs) - waited));
     return 1;
 }
 
