@@ -1,5 +1,8 @@
 #include "store/engine/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace store_text {
 
 std::size_t sequenceAt(std::string_view text, std::size_t at, unsigned& cp)
@@ -37,13 +40,30 @@ std::size_t sequenceAt(std::string_view text, std::size_t at, unsigned& cp)
 
 bool utf8Length(std::string_view s, std::size_t& chars)
 {
+    // Most text is ASCII for long runs, which eight bytes at a time tell at a fraction of
+    // the cost of a sequence each.
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    constexpr std::uint64_t lowBits = 0x0101010101010101ULL;
+    const char* p = s.data();
+    const std::size_t size = s.size();
     chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++chars) {
+    std::size_t i = 0;
+    while (i < size) {
+        for (; i + 8 <= size; i += 8, chars += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            // A byte of 0x80 or more, or a NUL (exact once no high bit is set).
+            if ((word & highBits) != 0 || ((word - lowBits) & ~word & highBits) != 0)
+                break;
+        }
+        if (i == size)
+            break;
         unsigned cp = 0;
         const std::size_t len = sequenceAt(s, i, cp);
         if (len == 0 || cp == 0)
             return false;
         i += len;
+        ++chars;
     }
     return true;
 }

@@ -84,6 +84,9 @@ TEST(BulkLoader, FindsABadOrWideCharacterWhereverItStands)
         {"NUL within the first bytes", std::string("Abc\0efg", 7), stInvalidText},
         {"NUL after a long run", std::string("Twelve chars\0x", 14), stInvalidText},
         {"NUL last", std::string("Nine char\0", 10), stInvalidText},
+        {"a long run after a wide character", "G\xC3\xB6teborg " + ascii.substr(0, 20), stOk},
+        {"NUL in a long run after a wide character", std::string("G\xC3\xB6teborg and beyond\0", 21), stInvalidText},
+        {"too long after a wide character", "G\xC3\xB6teborg " + ascii.substr(0, 22), stTextTooLong},
     };
     TableDir dir;
     BulkLoader loader;
