@@ -35,9 +35,15 @@ namespace {
 
 // Cards go in in batches, each one transaction of its own, so that the write lock is free
 // between them and another user's write, waiting in the engine's busy wait, gets in.
-// Each card is written as it comes from the reading, and a batch is committed once it
-// has held the lock for batchTarget, or sooner when the reading keeps it waiting.
-constexpr std::chrono::milliseconds batchTarget{250};
+// Each card is written as it comes from the reading. A batch is committed once it has
+// held the lock for batchLongest, at once when another user says it waits (see
+// waitingByte), and sooner when the reading keeps it waiting. A commit costs several
+// syncs of each file: batches are as long as other users allow.
+constexpr std::chrono::milliseconds batchLongest{1000};
+// On a server, whose waiting users cannot be seen, every batch is short.
+constexpr std::chrono::milliseconds serverBatch{250};
+// How often an open batch looks for a waiting user.
+constexpr std::chrono::milliseconds waitingCheck{20};
 // The first batch is short, so that the first cards are in, and a table that cannot take
 // them found out, at once.
 constexpr std::size_t firstBatchRows = 2000;
@@ -46,8 +52,9 @@ constexpr std::size_t chunkRows = 200;
 // A writer waiting for the lock tries again at least every 100 ms (SQLite's busy wait),
 // so a gap longer than that lets it in for sure.
 constexpr std::chrono::milliseconds gapBetweenBatches{120};
-// How often a waiting user is looked for while one is there, and how often a full gap
-// is left for those that do not say they wait (the sqlite3 tool with a busy timeout).
+// How often a waiting user is looked for in a gap while one is there, and how often a
+// full gap is left for those that do not say they wait (the sqlite3 tool with a busy
+// timeout).
 constexpr std::chrono::milliseconds waitingPoll{1};
 constexpr std::chrono::seconds fullGapEvery{2};
 // A dry run, which has no batches, tells its cards as often.
@@ -68,7 +75,7 @@ public:
     // whole: every card in one transaction, committed by finish (see importFilesWhole).
     CardWriter(const std::string& cardsPath, bool dryRun, bool whole, ImportReport& report, ImportSummary& summary)
         : cardsPath_(cardsPath), dryRun_(dryRun), whole_(whole), report_(report), summary_(summary),
-          loader_(bulkLoaderFor(cardsPath)), onServer_(isServerCardFile(cardsPath))
+          telPath_(telPathFor(cardsPath)), loader_(bulkLoaderFor(cardsPath)), onServer_(isServerCardFile(cardsPath))
     {
     }
     // Gone part way (an exception): the loader takes back what was not committed.
@@ -110,20 +117,23 @@ public:
             return true;
         if (written_ == 0 && batchRows_ >= firstBatchRows)
             return commit();
-        return Clock::now() < batchEnd_ || commit();
+        return !batchDue() || commit();
     }
 
-    // When the open batch must be committed, if the next card is not there by then;
-    // Clock::time_point::max() when no batch waits for it.
-    Clock::time_point batchEnd() const { return batchOpen_ && !whole_ ? batchEnd_ : Clock::time_point::max(); }
-    // Commits the open batch; false as for add.
-    bool commitNow() { return !batchOpen_ || commit(); }
+    // When the open batch looks again whether it is due, if the next card is not there
+    // by then; Clock::time_point::max() when no batch is open.
+    Clock::time_point nextLook() const
+    {
+        return batchOpen_ && !whole_ ? std::min(batchEnd_, nextWaitingCheck_) : Clock::time_point::max();
+    }
+    // Commits the open batch if it is due; false as for add.
+    bool look() { return !batchOpen_ || whole_ || !batchDue() || commit(); }
 
     // Writes what is left; false as for add.
     bool finish()
     {
         if (!dryRun_)
-            return commitNow();
+            return !batchOpen_ || commit();
         // Told last, so that the report says all the rest too.
         if (lastCardHeld_)
             return fail(stRecordLocked, fileError(cardsPath_, stRecordLocked, "another user holds the last card"));
@@ -245,10 +255,31 @@ private:
             report_.writeOut();
     }
 
+    // Whether another user says it waits for either table file.
+    bool someoneWaits() const
+    {
+        bool held = false;
+        for (const std::string* path : {&cardsPath_, &telPath_})
+            if (store_detail::lockIsHeld(*path, store_detail::waitingByte, held) == stOk && held)
+                return true;
+        return false;
+    }
+
+    // The open batch has held the lock long enough, or someone waits for it.
+    bool batchDue()
+    {
+        const auto now = Clock::now();
+        if (now >= batchEnd_)
+            return true;
+        if (onServer_ || now < nextWaitingCheck_)
+            return false;
+        nextWaitingCheck_ = now + waitingCheck;
+        return someoneWaits();
+    }
+
     // Leaves other users' writes a way in before the next batch: a gap while any of them
-    // says it waits (see waitingByte) and until it is through, else a full gap now and
-    // then for programs that do not say so (the sqlite3 tool). On a server, whose waits
-    // cannot be seen, a full gap every time.
+    // says it waits and until it is through, else a full gap now and then for programs
+    // that do not say so (the sqlite3 tool). On a server a full gap every time.
     void leaveGap()
     {
         const auto until = lastCommit_ + gapBetweenBatches;
@@ -257,15 +288,7 @@ private:
             lastFullGap_ = Clock::now();
             return;
         }
-        const std::string tel = telPathFor(cardsPath_);
-        const auto waiting = [&] {
-            bool held = false;
-            for (const std::string* path : {&std::as_const(cardsPath_), &tel})
-                if (store_detail::lockIsHeld(*path, store_detail::waitingByte, held) == stOk && held)
-                    return true;
-            return false;
-        };
-        while (Clock::now() < until && waiting())
+        while (Clock::now() < until && someoneWaits())
             std::this_thread::sleep_for(waitingPoll);
     }
 
@@ -301,7 +324,8 @@ private:
             return failLoader(rc);
         next_ = std::max<std::int64_t>(drawn, std::int64_t{highest} + 1);
         batchOpen_ = true;
-        batchEnd_ = started + batchTarget;
+        batchEnd_ = started + (onServer_ ? serverBatch : batchLongest);
+        nextWaitingCheck_ = started + waitingCheck;
         return true;
     }
 
@@ -434,6 +458,7 @@ private:
     bool whole_;
     ImportReport& report_;
     ImportSummary& summary_;
+    const std::string telPath_;
     StoreSession session_;
     std::unique_ptr<BCursor> cursor_;
     std::unique_ptr<bulkload::TableLoader> loader_;
@@ -442,6 +467,7 @@ private:
     // The open batch: its transaction, the cards written in it, the rows still to go in.
     bool batchOpen_ = false;
     Clock::time_point batchEnd_;
+    Clock::time_point nextWaitingCheck_;
     std::size_t batchRows_ = 0;
     std::int32_t highestTel_ = 0;
     std::vector<Written> batch_;
@@ -675,12 +701,12 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
                 readFile(input, scan, stop, readSink, options);
             });
             for (FeedItem item;;) {
-                const CardFeed::Next got = feed.next(item, writer.batchEnd());
+                const CardFeed::Next got = feed.next(item, writer.nextLook());
                 if (got == CardFeed::Next::ended)
                     break;
-                // A slow reading does not keep the batch, and the write lock, waiting.
+                // A slow reading does not keep the batch, and the write lock, from others.
                 if (got == CardFeed::Next::later) {
-                    (void)writer.commitNow();   // a failure: the sink takes no more cards
+                    (void)writer.look();   // a failure: the sink takes no more cards
                     continue;
                 }
                 sink.take(item);
