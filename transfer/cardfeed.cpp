@@ -14,7 +14,7 @@ constexpr std::size_t mostItems = 8192;
 // Maps each card as the reader finds it, and hands items over a block at a time.
 class CardFeed::Sink : public exchange::ReadSink {
 public:
-    explicit Sink(CardFeed& feed) : feed_(feed) {}
+    explicit Sink(CardFeed& feed) : feed_(feed) { block_.reserve(blockItems); }
     ~Sink() override = default;
 
     void warning(std::string text) override
@@ -49,6 +49,7 @@ public:
         if (!block_.empty())
             feed_.put(std::move(block_));
         block_.clear();
+        block_.reserve(blockItems);
     }
 
 private:
@@ -110,7 +111,7 @@ bool CardFeed::next(FeedItem& item)
 
 CardFeed::Next CardFeed::next(FeedItem& item, std::chrono::steady_clock::time_point until)
 {
-    if (taken_.empty()) {
+    if (takenAt_ == taken_.size()) {
         std::unique_lock lock(mutex_);
         const auto there = [&] { return !queue_.empty() || ended_; };
         if (until == std::chrono::steady_clock::time_point::max())
@@ -122,15 +123,13 @@ CardFeed::Next CardFeed::next(FeedItem& item, std::chrono::steady_clock::time_po
                 std::rethrow_exception(std::exchange(thrown_, nullptr));
             return Next::ended;
         }
-        std::vector<FeedItem> block = std::move(queue_.front());
+        taken_ = std::move(queue_.front());
+        takenAt_ = 0;
         queue_.pop_front();
-        queued_ -= block.size();
+        queued_ -= taken_.size();
         changed_.notify_all();
-        lock.unlock();
-        taken_.assign(std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
     }
-    item = std::move(taken_.front());
-    taken_.pop_front();
+    item = std::move(taken_[takenAt_++]);
     return Next::item;
 }
 

@@ -55,7 +55,8 @@ private:
     std::condition_variable changed_;
     std::deque<std::vector<FeedItem>> queue_;   // blocks of items
     std::size_t queued_ = 0;                    // items in it
-    std::deque<FeedItem> taken_;                // the block next() is at
+    std::vector<FeedItem> taken_;               // the block next() is at
+    std::size_t takenAt_ = 0;                   // and the item in it
     bool ended_ = false;
     std::exception_ptr thrown_;
     std::atomic<bool> stopped_{false};
