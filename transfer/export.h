@@ -27,7 +27,8 @@ struct ExportSummary {
 // and takes its name only when complete, so a failed export leaves any earlier file as
 // it was. stOk when written (rows mended or left out are in summary); otherwise error
 // says which file and why (a table whose fields or key are not the table's is refused).
-// progress hears of every card (the total not known); when it answers false the export
+// progress hears how many cards are written (the total not known), card by card or, when
+// several threads walk the cards in parts, part by part; when it answers false the export
 // stops, leaves any earlier file as it was, and answers stOk with summary.cancelled set.
 [[nodiscard]]
 Retcode exportTables(const std::string& cardsPath, ExportFormat format, const std::string& outputPath,

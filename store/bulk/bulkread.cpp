@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 
 namespace bulkload {
@@ -47,6 +48,31 @@ void readRow(const store_detail::StatementUse& use, StoredRow& row)
     }
 }
 
+// The query of table's rows in range, in the order given (?1 the range's start, ?2 its
+// end, where it has them).
+std::string rangeSql(const char* table, const CardRange& range, const char* order)
+{
+    std::string sql = std::string("SELECT * FROM ") + table;
+    if (range.from && range.to)
+        sql += " WHERE CardNo >= ?1 AND CardNo < ?2";
+    else if (range.from)
+        sql += " WHERE CardNo >= ?1";
+    else if (range.to)
+        sql += " WHERE CardNo < ?2";
+    return sql + " ORDER BY " + order;
+}
+
+void bindRange(store_detail::StatementUse& use, const CardRange& range)
+{
+    if (range.from)
+        use.bindInt(1, *range.from);
+    if (range.to)
+        use.bindInt(2, *range.to);
+}
+
+// A reader that is one of several keeps this many KiB of each file's pages.
+constexpr const char* smallCacheKiB = "1024";
+
 }  // namespace
 
 using store_detail::Statement;
@@ -77,7 +103,7 @@ Retcode BulkReader::begin(const std::string& cardsPath, const std::string& telPa
     return stOk;
 }
 
-Retcode BulkReader::readRows(const char* sql, int columns, const std::string& path,
+Retcode BulkReader::readRows(const std::string& sql, int columns, const std::string& path, const CardRange& range,
                              const std::function<bool(const StoredRow&)>& visit)
 {
     if (!inTransaction_)
@@ -86,6 +112,7 @@ Retcode BulkReader::readRows(const char* sql, int columns, const std::string& pa
     if (const Retcode rc = connection_.prepare(st, sql); rc != stOk)
         return fail(rc, path);
     StatementUse use(st);
+    bindRange(use, range);
     StoredRow row(static_cast<std::size_t>(columns));
     for (;;) {
         bool more = false;
@@ -143,12 +170,17 @@ Retcode BulkReader::readTelKeysAbove(std::int32_t cardNo,
 
 Retcode BulkReader::readCardRows(const std::function<bool(const StoredRow&)>& visit)
 {
-    return readRows("SELECT * FROM main.CARDS ORDER BY 1", columnsOf(schema::Table::cards), cardsPath_, visit);
+    return readCardRowsIn({}, visit);
+}
+
+Retcode BulkReader::readCardRowsIn(const CardRange& range, const std::function<bool(const StoredRow&)>& visit)
+{
+    return readRows(rangeSql("main.CARDS", range, "1"), columnsOf(schema::Table::cards), cardsPath_, range, visit);
 }
 
 Retcode BulkReader::readTelRows(const std::function<bool(const StoredRow&)>& visit)
 {
-    return readRows("SELECT * FROM tel.TEL ORDER BY 1, 2", columnsOf(schema::Table::tel), telPath_, visit);
+    return readRows("SELECT * FROM tel.TEL ORDER BY 1, 2", columnsOf(schema::Table::tel), telPath_, {}, visit);
 }
 
 Retcode RowStream::next(bool& more)
@@ -166,26 +198,117 @@ Retcode RowStream::next(bool& more)
 
 Retcode BulkReader::telRowsByCard(RowStream& rows)
 {
+    return telRowsByCardIn({}, rows);
+}
+
+Retcode BulkReader::telRowsByCardIn(const CardRange& range, RowStream& rows)
+{
     rows.use_.reset();
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    if (const Retcode rc = connection_.prepare(rows.statement_, "SELECT * FROM tel.TEL ORDER BY 2, 1"); rc != stOk)
+    if (const Retcode rc = connection_.prepare(rows.statement_, rangeSql("tel.TEL", range, "2, 1")); rc != stOk)
         return fail(rc, telPath_);
     rows.reader_ = this;
     rows.use_ = std::make_unique<StatementUse>(rows.statement_);
+    bindRange(*rows.use_, range);
     rows.row_.assign(static_cast<std::size_t>(columnsOf(schema::Table::tel)), StoredValue{});
     return stOk;
 }
 
+Retcode BulkReader::cardNoBounds(std::int64_t every, std::vector<std::int64_t>& bounds)
+{
+    bounds.clear();
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    Statement st;
+    if (const Retcode rc = connection_.prepare(st, "SELECT CardNo FROM main.CARDS ORDER BY 1"); rc != stOk)
+        return fail(rc, cardsPath_);
+    StatementUse use(st);
+    // Only whole numbers part the ranges; any other key falls in the range of its value.
+    std::int64_t seen = 0;
+    for (;;) {
+        bool more = false;
+        if (const Retcode rc = use.step(more); rc != stOk)
+            return fail(rc, cardsPath_);
+        if (!more)
+            return stOk;
+        if (use.typeAt(0) != StoredValue::Type::integer)
+            continue;
+        if (seen > 0 && seen % every == 0)
+            bounds.push_back(use.intAt(0));
+        ++seen;
+    }
+}
+
+Retcode BulkReader::othersSeeThisState(bool& same)
+{
+    same = false;
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    for (const auto& [schemaName, path] : {std::pair{"main", &cardsPath_}, std::pair{"tel", &telPath_}}) {
+        std::string mode;
+        if (const Retcode rc = queryOne(std::string("PRAGMA ") + schemaName + ".journal_mode", *path, {},
+                                        [&](const StatementUse& use) { use.textAt(0, mode); });
+            rc != stOk)
+            return rc;
+        for (char& c : mode)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (mode == "wal")
+            return stOk;
+    }
+    same = true;
+    return stOk;
+}
+
+void BulkReader::useSmallCache()
+{
+    // A failed cache size only costs speed.
+    (void)connection_.exec(std::string("PRAGMA main.cache_size=-") + smallCacheKiB + "; PRAGMA tel.cache_size=-" +
+                           smallCacheKiB);
+}
+
 Retcode BulkReader::mostTelRowsOfACard(std::int64_t& most)
+{
+    return mostTelRowsOfACardIn({}, most);
+}
+
+Retcode BulkReader::mostTelRowsOfACardIn(const CardRange& range, std::int64_t& most)
 {
     most = 0;
     if (!inTransaction_)
         return stDatabaseNotOpen;
-    return queryOne("SELECT max(n) FROM (SELECT count(*) AS n FROM tel.TEL WHERE typeof(CardNo) = 'integer' AND "
-                    "CardNo BETWEEN -2147483648 AND 2147483647 AND typeof(EntryNo) = 'integer' AND "
-                    "EntryNo BETWEEN -32768 AND 32767 GROUP BY CardNo)",
-                    telPath_, {}, [&](const StatementUse& use) { most = use.intAt(0); });
+    // Counted here rather than grouped by the engine, whose grouping took several times
+    // as long once several readers counted at once. The index gives each card's rows
+    // together; only keys that are whole numbers in their fields' ranges count.
+    constexpr std::int64_t lowest = -2147483648LL, highest = 2147483647LL;
+    const std::int64_t from = std::max(range.from.value_or(lowest), lowest);
+    const std::int64_t to = range.to ? std::min(*range.to - 1, highest) : highest;
+    Statement st;
+    if (const Retcode rc =
+            connection_.prepare(st, "SELECT CardNo, EntryNo FROM tel.TEL WHERE CardNo BETWEEN ?1 AND ?2 ORDER BY 1");
+        rc != stOk)
+        return fail(rc, telPath_);
+    StatementUse use(st);
+    use.bindInt(1, from);
+    use.bindInt(2, to);
+    std::int64_t cardNo = 0, rows = 0;
+    for (;;) {
+        bool more = false;
+        if (const Retcode rc = use.step(more); rc != stOk)
+            return fail(rc, telPath_);
+        if (!more)
+            break;
+        if (use.typeAt(0) != StoredValue::Type::integer || use.typeAt(1) != StoredValue::Type::integer)
+            continue;
+        const std::int64_t entryNo = use.intAt(1);
+        if (entryNo < -32768 || entryNo > 32767)
+            continue;
+        const std::int64_t card = use.intAt(0);
+        rows = rows > 0 && card == cardNo ? rows + 1 : 1;
+        cardNo = card;
+        most = std::max(most, rows);
+    }
+    return stOk;
 }
 
 Retcode BulkReader::readCards(const std::function<bool(const CardValues&)>& visit)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct StoredValue {
 
 // The fields of one row in field order (index 0 is field 1).
 using StoredRow = std::vector<StoredValue>;
+
+// Card numbers from `from` up to before `to`; an end not given is open. A range open
+// above also holds rows whose card number another program stored as text or binary
+// data, since those come after every number.
+struct CardRange {
+    std::optional<std::int64_t> from, to;
+};
 
 // The rows of one query, stepped one at a time while other queries of the same read go
 // on. It must end before the reader that opened it.
@@ -64,6 +72,19 @@ public:
     // number; keys another program stored as something other than a whole number come
     // after the others). visit answers false to stop early.
     [[nodiscard]] Retcode readCardRows(const std::function<bool(const StoredRow&)>& visit);
+    // readCardRows, telRowsByCard and mostTelRowsOfACard for the cards of range only.
+    [[nodiscard]] Retcode readCardRowsIn(const CardRange& range, const std::function<bool(const StoredRow&)>& visit);
+    [[nodiscard]] Retcode telRowsByCardIn(const CardRange& range, RowStream& rows);
+    [[nodiscard]] Retcode mostTelRowsOfACardIn(const CardRange& range, std::int64_t& most);
+    // Card numbers that part the cards table into ranges of `every` cards, the last of
+    // fewer, in ascending order: none when it holds no more than every cards.
+    [[nodiscard]] Retcode cardNoBounds(std::int64_t every, std::vector<std::int64_t>& bounds);
+    // Whether another reader begun while this one reads sees the same state of both
+    // files: in rollback mode, where this read keeps every writer from committing; not
+    // in WAL mode.
+    [[nodiscard]] Retcode othersSeeThisState(bool& same);
+    // A small page cache, for one of several readers at once: each reads its part once.
+    void useSmallCache();
     [[nodiscard]] Retcode readTelRows(const std::function<bool(const StoredRow&)>& visit);
     // Every card and every TEL row as readCardRows and readTelRows give them, the values
     // taken as they come: a blank field reads as "", a key that is no integer as 0.
@@ -89,8 +110,8 @@ public:
 private:
     friend class RowStream;
     // Steps the rows of sql, handing each to visit while it answers true.
-    [[nodiscard]] Retcode readRows(const char* sql, int columns, const std::string& path,
-                     const std::function<bool(const StoredRow&)>& visit);
+    [[nodiscard]] Retcode readRows(const std::string& sql, int columns, const std::string& path,
+                                   const CardRange& range, const std::function<bool(const StoredRow&)>& visit);
 
     bool inTransaction_ = false;
 };
