@@ -65,12 +65,13 @@ void takeResult(WalkResult& into, WalkResult& part)
                          std::make_move_iterator(part.telNotes.end()));
 }
 
-// Readers of the same state of both files as the read already begun, one for each
-// walker: none when another reader could see a later state, or fewer than two can be had.
+// Readers of the same state of both files as the read already begun, one to find the
+// parts' bounds and one for each walker: none when another reader could see a later
+// state, or fewer than two walkers' can be had.
 Readers walkersReaders(const std::string& cardsPath, const std::string& telPath)
 {
     Readers readers;
-    const unsigned wanted = std::min(mostWalkers, std::thread::hardware_concurrency());
+    const unsigned wanted = 1 + std::min(mostWalkers, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < wanted; ++i) {
         auto walker = std::make_unique<bulkload::BulkReader>();
         // A writer waiting to commit keeps new readers out: the walkers begun will do.
@@ -82,30 +83,54 @@ Readers walkersReaders(const std::string& cardsPath, const std::string& telPath)
         walker->useSmallCache();
         readers.push_back(std::move(walker));
     }
-    if (readers.size() < 2)
+    if (readers.size() < 3)
         readers.clear();
     return readers;
 }
 
-// The walkers and the parts they share. Each walker first counts the entries of parts
-// (for CSV), then, once every part is counted, walks parts in turn; the parts come back
-// to the writing thread in order, and are walked no further ahead than the parts in hand.
+// Card-number ranges for counting the entries of CSV rows: any parting of the card
+// numbers gives the same most, so equal stretches of the span TEL's rows cover, known at
+// once, where the parts' bounds are known only as the cards are read.
+std::vector<bulkload::CardRange> countRanges(bulkload::BulkReader& reader, std::size_t walkers, Failure& failure)
+{
+    std::int64_t lowest = 0, highest = 0;
+    bool any = false;
+    if (const Retcode rc = reader.telCardNoSpan(lowest, highest, any); rc != stOk) {
+        failure.take(rc, reader);
+        return {};
+    }
+    std::vector<bulkload::CardRange> ranges;
+    if (!any)
+        return ranges;
+    const std::int64_t pieces = static_cast<std::int64_t>(walkers) * 8;
+    const std::int64_t step = (highest - lowest) / pieces + 1;
+    for (std::int64_t from = lowest; from <= highest; from += step)
+        ranges.push_back({from, from + step});
+    return ranges;
+}
+
+// The walkers and the parts they share. The first reader finds the parts' bounds while
+// the others count the entries of CSV rows; once every count is in, the walkers walk
+// parts in turn as their bounds are known. The parts come back to the writing thread in
+// order, and are walked no further ahead than the parts in hand.
 class Walkers {
 public:
-    Walkers(const Readers& readers, std::vector<std::int64_t> bounds, ExportFormat format,
+    Walkers(const Readers& readers, std::vector<bulkload::CardRange> counts, ExportFormat format,
             const std::string& cardsPath, const std::string& telPath)
-        : readers_(readers), bounds_(std::move(bounds)), parts_(bounds_.size() + 1), format_(format),
-          cardsPath_(cardsPath), telPath_(telPath), ring_(readers.size() * partsPerWalker)
+        : readers_(readers), counts_(std::move(counts)), format_(format), cardsPath_(cardsPath), telPath_(telPath),
+          ring_((readers.size() - 1) * partsPerWalker)
     {
         // Only CSV rows need the count.
-        counting_ = counted_ = format == ExportFormat::csv ? 0 : parts_;
+        if (format != ExportFormat::csv)
+            counting_ = counted_ = counts_.size();
     }
     ~Walkers() { stop(); }
 
     void start()
     {
-        for (const auto& reader : readers_)
-            threads_.emplace_back([this, &reader] { walk(*reader); });
+        threads_.emplace_back([this] { findBounds(*readers_.front()); });
+        for (std::size_t i = 1; i < readers_.size(); ++i)
+            threads_.emplace_back([this, i] { walk(*readers_[i]); });
     }
     void stop()
     {
@@ -119,23 +144,27 @@ public:
         threads_.clear();
     }
 
-    std::size_t parts() const { return parts_; }
-    // The most entries of a card, once every part is counted; false when a count failed.
+    // The most entries of a card, once every range is counted; false when a count failed.
     bool entryColumns(std::size_t& most, Failure& failure)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return counted_ == parts_ || countFailure_.status != stOk; });
+        changed_.wait(lock, [&] { return counted_ == counts_.size() || countFailure_.status != stOk; });
         most = most_;
         failure = countFailure_;
         return failure.status == stOk;
     }
-    // Part number, once walked; given back with done.
-    Part& part(std::size_t number)
+    // Part number, once walked, to be given back with done; nothing when the cards ended
+    // before it, or when finding the bounds failed (failure then says how).
+    Part* part(std::size_t number, Failure& failure)
     {
         Part& part = ring_[number % ring_.size()];
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return part.done && part.number == number; });
-        return part;
+        changed_.wait(lock, [&] {
+            return boundsFailure_.status != stOk || (part.done && part.number == number)
+                   || (boundsFound_ && number > bounds_.size());
+        });
+        failure = boundsFailure_;
+        return failure.status == stOk && part.done && part.number == number ? &part : nullptr;
     }
     void done(std::size_t number)
     {
@@ -148,14 +177,39 @@ public:
     }
 
 private:
-    bulkload::CardRange rangeOf(std::size_t number) const
+    // With the lock held: whether there is a part number and its range is known, and the
+    // range.
+    bool rangeOf(std::size_t number, bulkload::CardRange& range) const
     {
-        bulkload::CardRange range;
+        if (number > bounds_.size() || (number == bounds_.size() && !boundsFound_))
+            return false;
+        range = {};
         if (number > 0)
             range.from = bounds_[number - 1];
         if (number < bounds_.size())
             range.to = bounds_[number];
-        return range;
+        return true;
+    }
+
+    void findBounds(bulkload::BulkReader& reader)
+    {
+        const Retcode rc = reader.cardNoBounds(cardsPerPart, [&](std::int64_t bound) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (stopped_)
+                    return false;
+                bounds_.push_back(bound);
+            }
+            changed_.notify_all();
+            return true;
+        });
+        {
+            const std::lock_guard lock(mutex_);
+            if (rc != stOk)
+                boundsFailure_.take(rc, reader);
+            boundsFound_ = true;
+        }
+        changed_.notify_all();
     }
 
     void walk(bulkload::BulkReader& reader)
@@ -165,17 +219,18 @@ private:
         CardWalk walk(format_, most_, cardsPath_, telPath_);
         for (;;) {
             std::size_t number = 0;
+            bulkload::CardRange range;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] {
-                    return stopped_ || handedOut_ == parts_ || handedOut_ < written_ + ring_.size();
+                    return stopped_ || boundsFailure_.status != stOk || (boundsFound_ && handedOut_ > bounds_.size())
+                           || (handedOut_ < written_ + ring_.size() && rangeOf(handedOut_, range));
                 });
-                if (stopped_ || handedOut_ == parts_)
+                if (stopped_ || boundsFailure_.status != stOk || !rangeOf(handedOut_, range))
                     return;
                 number = handedOut_++;
             }
             Part& part = ring_[number % ring_.size()];
-            const bulkload::CardRange range = rangeOf(number);
             part.result.clear();
             part.out.clear();
             part.failure = {};
@@ -196,15 +251,15 @@ private:
         }
     }
 
-    // Counts parts until all are; false when walking is not to follow.
+    // Counts ranges until all are; false when walking is not to follow.
     bool count(bulkload::BulkReader& reader)
     {
         std::unique_lock lock(mutex_);
-        while (counting_ < parts_ && !stopped_ && countFailure_.status == stOk) {
-            const std::size_t number = counting_++;
+        while (counting_ < counts_.size() && !stopped_ && countFailure_.status == stOk) {
+            const bulkload::CardRange range = counts_[counting_++];
             lock.unlock();
             std::int64_t most = 0;
-            const Retcode rc = reader.mostTelRowsOfACardIn(rangeOf(number), most);
+            const Retcode rc = reader.mostTelRowsOfACardIn(range, most);
             lock.lock();
             if (rc != stOk) {
                 countFailure_.take(rc, reader);
@@ -214,13 +269,12 @@ private:
             ++counted_;
         }
         changed_.notify_all();
-        changed_.wait(lock, [&] { return stopped_ || counted_ == parts_ || countFailure_.status != stOk; });
+        changed_.wait(lock, [&] { return stopped_ || counted_ == counts_.size() || countFailure_.status != stOk; });
         return !stopped_ && countFailure_.status == stOk;
     }
 
-    const Readers& readers_;
-    const std::vector<std::int64_t> bounds_;   // part n runs from bound n - 1 to before bound n
-    const std::size_t parts_;
+    const Readers& readers_;   // the first finds the bounds, the others walk
+    const std::vector<bulkload::CardRange> counts_;
     const ExportFormat format_;
     const std::string& cardsPath_;
     const std::string& telPath_;
@@ -229,6 +283,9 @@ private:
     std::condition_variable changed_;
     std::size_t counting_ = 0, counted_ = 0, most_ = 0;
     Failure countFailure_;
+    std::vector<std::int64_t> bounds_;   // part n runs from bound n - 1 to before bound n
+    bool boundsFound_ = false;
+    Failure boundsFailure_;
     std::vector<Part> ring_;
     std::size_t handedOut_ = 0, written_ = 0;
     bool stopped_ = false;
@@ -252,8 +309,8 @@ bool exportInParts(bulkload::TableReader& reader, const std::string& cardsPath, 
     const Readers readers = walkersReaders(cardsPath, telPath);
     if (readers.empty())
         return false;
-    std::vector<std::int64_t> bounds;
-    if (readers.front()->cardNoBounds(cardsPerPart, bounds) != stOk || bounds.empty())
+    bool severalParts = false;
+    if (readers.front()->moreCardsThan(cardsPerPart, severalParts) != stOk || !severalParts)
         return false;
 
     rc = stOk;
@@ -261,10 +318,19 @@ bool exportInParts(bulkload::TableReader& reader, const std::string& cardsPath, 
         cancelled = true;
         return true;
     }
-    Walkers walkers(readers, std::move(bounds), format, cardsPath, telPath);
+    Failure failure;
+    std::vector<bulkload::CardRange> counts;
+    if (format == ExportFormat::csv) {
+        counts = countRanges(*readers.back(), readers.size() - 1, failure);
+        if (failure.status != stOk) {
+            rc = failure.status;
+            error = fileError(failure.path, rc, failure.detail);
+            return true;
+        }
+    }
+    Walkers walkers(readers, std::move(counts), format, cardsPath, telPath);
     walkers.start();
     std::size_t entryColumns = 0;
-    Failure failure;
     if (!walkers.entryColumns(entryColumns, failure)) {
         rc = failure.status;
         error = fileError(failure.path, rc, failure.detail);
@@ -277,15 +343,22 @@ bool exportInParts(bulkload::TableReader& reader, const std::string& cardsPath, 
         rc = stIoError;
         return true;
     }
-    for (std::size_t number = 0; number < walkers.parts(); ++number) {
-        Part& part = walkers.part(number);
-        if (part.failure.status != stOk) {
-            rc = part.failure.status;
-            error = fileError(part.failure.path, rc, part.failure.detail);
+    for (std::size_t number = 0;; ++number) {
+        Part* const part = walkers.part(number, failure);
+        if (failure.status != stOk) {
+            rc = failure.status;
+            error = fileError(failure.path, rc, failure.detail);
             return true;
         }
-        takeResult(result, part.result);
-        if (!output.write(part.out, error)) {
+        if (!part)
+            return true;
+        if (part->failure.status != stOk) {
+            rc = part->failure.status;
+            error = fileError(part->failure.path, rc, part->failure.detail);
+            return true;
+        }
+        takeResult(result, part->result);
+        if (!output.write(part->out, error)) {
             rc = stIoError;
             return true;
         }
@@ -295,5 +368,4 @@ bool exportInParts(bulkload::TableReader& reader, const std::string& cardsPath, 
             return true;
         }
     }
-    return true;
 }

@@ -215,9 +215,17 @@ Retcode BulkReader::telRowsByCardIn(const CardRange& range, RowStream& rows)
     return stOk;
 }
 
-Retcode BulkReader::cardNoBounds(std::int64_t every, std::vector<std::int64_t>& bounds)
+Retcode BulkReader::moreCardsThan(std::int64_t count, bool& more)
 {
-    bounds.clear();
+    more = false;
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    return queryOne("SELECT 1 FROM main.CARDS LIMIT 1 OFFSET ?1", cardsPath_,
+                    [&](StatementUse& use) { use.bindInt(1, count); }, [&](const StatementUse&) { more = true; });
+}
+
+Retcode BulkReader::cardNoBounds(std::int64_t every, const std::function<bool(std::int64_t bound)>& found)
+{
     if (!inTransaction_)
         return stDatabaseNotOpen;
     Statement st;
@@ -234,10 +242,31 @@ Retcode BulkReader::cardNoBounds(std::int64_t every, std::vector<std::int64_t>& 
             return stOk;
         if (use.typeAt(0) != StoredValue::Type::integer)
             continue;
-        if (seen > 0 && seen % every == 0)
-            bounds.push_back(use.intAt(0));
+        if (seen > 0 && seen % every == 0 && !found(use.intAt(0)))
+            return stOk;
         ++seen;
     }
+}
+
+Retcode BulkReader::telCardNoSpan(std::int64_t& lowest, std::int64_t& highest, bool& any)
+{
+    lowest = highest = 0;
+    any = false;
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    // Each end one step into the index.
+    for (const char* order : {"", " DESC"}) {
+        const Retcode rc = queryOne(std::string("SELECT CardNo FROM tel.TEL WHERE CardNo BETWEEN -2147483648 AND "
+                                                "2147483647 AND typeof(CardNo) = 'integer' ORDER BY CardNo") +
+                                        order + " LIMIT 1",
+                                    telPath_, {}, [&](const StatementUse& use) {
+                                        (*order ? highest : lowest) = use.intAt(0);
+                                        any = true;
+                                    });
+        if (rc != stOk)
+            return rc;
+    }
+    return stOk;
 }
 
 Retcode BulkReader::othersSeeThisState(bool& same)

@@ -76,9 +76,14 @@ public:
     [[nodiscard]] Retcode readCardRowsIn(const CardRange& range, const std::function<bool(const StoredRow&)>& visit);
     [[nodiscard]] Retcode telRowsByCardIn(const CardRange& range, RowStream& rows);
     [[nodiscard]] Retcode mostTelRowsOfACardIn(const CardRange& range, std::int64_t& most);
+    // Whether the cards table holds more than count cards.
+    [[nodiscard]] Retcode moreCardsThan(std::int64_t count, bool& more);
     // Card numbers that part the cards table into ranges of `every` cards, the last of
-    // fewer, in ascending order: none when it holds no more than every cards.
-    [[nodiscard]] Retcode cardNoBounds(std::int64_t every, std::vector<std::int64_t>& bounds);
+    // fewer, handed to found in ascending order as they are met (false stops).
+    [[nodiscard]] Retcode cardNoBounds(std::int64_t every, const std::function<bool(std::int64_t bound)>& found);
+    // The lowest and highest card number of TEL rows whose card number is a whole
+    // number within its field's range; any is false when there is none.
+    [[nodiscard]] Retcode telCardNoSpan(std::int64_t& lowest, std::int64_t& highest, bool& any);
     // Whether another reader begun while this one reads sees the same state of both
     // files: in rollback mode, where this read keeps every writer from committing; not
     // in WAL mode.
