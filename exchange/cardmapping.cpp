@@ -73,7 +73,7 @@ bool hasControl(const std::string& text)
 void cleanUp(std::string& text, bool multi)
 {
     // Most values are printable ASCII, which is fit as it stands.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    if (isPrintableAscii(text))
         return;
     if (!isValidUtf8(text))
         text = windows1252ToUtf8(text);

@@ -90,6 +90,24 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+bool isPrintableAscii(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t below = (word - 0x20 * ones) & ~word & highs;   // a byte under 0x20
+        const std::uint64_t del = word ^ (0x7F * ones);
+        if ((word & highs) != 0 || below != 0 || ((del - ones) & ~del & highs) != 0)
+            return false;
+    }
+    for (; i < text.size(); ++i)
+        if (const auto c = static_cast<unsigned char>(text[i]); c < 0x20 || c >= 0x7F)
+            return false;
+    return true;
+}
+
 std::size_t characterCount(std::string_view text)
 {
     std::size_t count = 0;

@@ -11,6 +11,9 @@ namespace exchange {
 // Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// Only bytes 0x20..0x7E: text that is fit for any field as it stands.
+bool isPrintableAscii(std::string_view text);
+
 // Characters (code points) in well-formed UTF-8 text.
 std::size_t characterCount(std::string_view text);
 

@@ -5,12 +5,6 @@
 
 namespace exchange {
 
-namespace {
-
-constexpr std::size_t pieceBytes = std::size_t{1} << 20;
-
-}  // namespace
-
 TextWindow::TextWindow(TextSource& source, std::size_t capacity)
     : source_(&source), buffer_(new char[capacity]), capacity_(capacity)
 {
@@ -28,11 +22,8 @@ bool TextWindow::more()
     return got > 0;
 }
 
-std::size_t TextWindow::dropBefore(std::size_t from)
+std::size_t TextWindow::moveDown(std::size_t from)
 {
-    // Moving little often costs more than holding a piece or two more.
-    if (source_ == nullptr || from == 0 || (from < pieceBytes && !full()))
-        return 0;
     from = std::min(from, size_);
     std::memmove(buffer_.get(), buffer_.get() + from, size_ - from);
     size_ -= from;

@@ -63,9 +63,20 @@ public:
     bool full() const { return source_ != nullptr && size_ == capacity_; }
     // Lets go of the bytes before from, when that is worth it; returns by how much the
     // offsets of what is kept moved down. Views of text() are then no longer valid.
-    std::size_t dropBefore(std::size_t from);
+    std::size_t dropBefore(std::size_t from)
+    {
+        // Moving little often costs more than holding a piece or two more.
+        if (source_ == nullptr || from == 0 || (from < pieceBytes && !full()))
+            return 0;
+        return moveDown(from);
+    }
+
+    // What the window takes from its source at a time.
+    static constexpr std::size_t pieceBytes = std::size_t{1} << 20;
 
 private:
+    std::size_t moveDown(std::size_t from);
+
     TextSource* source_ = nullptr;
     // Never moved, so that views of it stay valid; only the pages used are ever touched.
     std::unique_ptr<char[]> buffer_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "store/engine/asciicase.h"
 
@@ -87,12 +88,13 @@ char kindFromTypes(const std::vector<std::string>& types)
 std::string descriptionFromTypes(const std::vector<std::string>& types)
 {
     std::string description;
-    std::vector<std::string_view> seen;
+    std::uint32_t seen = 0;   // by place among the description words
     for (const auto& type : types) {
         const DescriptionWord* w = wordForType(type);
-        if (!w || std::find(seen.begin(), seen.end(), w->type) != seen.end())
+        const auto bit = w == nullptr ? 0 : std::uint32_t{1} << (w - descriptionWords.data());
+        if (!w || (seen & bit) != 0)
             continue;
-        seen.push_back(w->type);
+        seen |= bit;
         if (!description.empty())
             description += ' ';
         description += w->display;

@@ -29,23 +29,21 @@ struct Transfer {
 
 // What the name and parameters of a content line (all before its ':') say of how its value
 // is written on: quoted-printable breaks softly, base64 runs on over unindented lines.
-// Looked at in one pass, since every line of a file has a head.
+// Every line has a head, so each word is looked for by a byte of it that heads hold few of.
 Transfer transferOf(std::string_view head)
 {
     Transfer t;
-    for (std::size_t i = 0; i < head.size(); ++i) {
-        switch (upper(head[i])) {
-        case 'Q':
-            t.quotedPrintable = t.quotedPrintable || startsWithWord(head, i, "QUOTED-PRINTABLE");
+    for (std::size_t i = findAnyOf(head, "-6="); i != std::string_view::npos; i = findAnyOf(head, "-6=", i + 1)) {
+        switch (head[i]) {
+        case '-':
+            t.quotedPrintable = t.quotedPrintable || (i >= 6 && startsWithWord(head, i - 6, "QUOTED-PRINTABLE"));
             break;
-        case 'B':
-            t.base64 = t.base64 || startsWithWord(head, i, "BASE64");
-            break;
-        case 'E':
-            t.base64 = t.base64
-                       || (startsWithWord(head, i, "ENCODING=B") && (i + 10 == head.size() || head[i + 10] == ';'));
+        case '6':
+            t.base64 = t.base64 || (i >= 4 && startsWithWord(head, i - 4, "BASE64"));
             break;
         default:
+            t.base64 = t.base64
+                       || (i >= 8 && startsWithWord(head, i - 8, "ENCODING=B") && (i + 2 == head.size() || head[i + 2] == ';'));
             break;
         }
     }
@@ -152,10 +150,11 @@ const VCardLines::Physical& VCardLines::peek()
     p.text = text_.substr(pos_, i - pos_);
     if (i < text_.size()) {
         want(i + 3);
+        const auto at = [&](std::size_t k, char c) { return i + k < text_.size() && text_[i + k] == c; };
         // CR CR LF is a CRLF that went through a second conversion (iPhone exports).
-        if (text_.compare(i, 3, "\r\r\n") == 0)
+        if (text_[i] == '\r' && at(1, '\r') && at(2, '\n'))
             i += 3;
-        else if (text_.compare(i, 2, "\r\n") == 0)
+        else if (text_[i] == '\r' && at(1, '\n'))
             i += 2;
         else
             ++i;
@@ -206,10 +205,14 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
         bool headClosed = false, quoted = false, quotedPrintable = false, base64 = false;
         std::size_t scanned = 0;
         const auto readHead = [&] {
-            for (; !headClosed && scanned < current.size(); ++scanned) {
-                if (current[scanned] == '"')
+            while (!headClosed) {
+                const std::size_t at = findAnyOf(current, quoted ? "\"" : ":\"", scanned);
+                scanned = at == std::string_view::npos ? current.size() : at + 1;
+                if (at == std::string_view::npos)
+                    break;
+                if (current[at] == '"')
                     quoted = !quoted;
-                else if (current[scanned] == ':' && !quoted)
+                else
                     headClosed = true;
             }
             if (headClosed) {

@@ -327,7 +327,8 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view 
         ++entriesPassedOver_;
         return;
     }
-    PendingEntry e;
+    // Made in place, and taken back when it turns out to be no entry.
+    PendingEntry& e = entries_.emplace_back();
     e.group = store_text::lowerAscii(p.group);
     std::vector<std::string>& types = scratch_->types;
     types.clear();
@@ -390,6 +391,7 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view 
         number = std::string(trimmed(number));
         if (characterCount(number) > static_cast<std::size_t>(TTelNo::numberWidth)) {
             extra(NotesLabel::impp, number);
+            entries_.pop_back();
             return;
         }
         e.protocol = !serviceType.empty()        ? std::string(serviceType)
@@ -399,7 +401,6 @@ void CardBuilder::addEntry(const VCardProperty& p, bool email, std::string_view 
             e.protocol = std::string(protocol);
     }
     e.entry.number = std::move(number);
-    entries_.push_back(std::move(e));
 }
 
 void CardBuilder::nameFromFormatted()
@@ -559,6 +560,7 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
     // The cards begun and not yet ended, the innermost last: a card may hold another
     // (an AGENT's, or one a program wrote inside it), and each is a card of its own.
     struct OpenCard {
+        OpenCard(long at, FileCoding& coding, Scratch& scratch) : builder(at, coding, scratch), line(at) {}
         CardBuilder builder;
         long line;
         std::string fault;      // why the card cannot be read; empty while it can
@@ -573,7 +575,7 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
         if (!open.empty())
             open.back().builder.note("line " + std::to_string(at)
                                      + " begins a card inside this one: it is read as a card of its own");
-        open.push_back({CardBuilder(at, coding, scratch), at, {}, 0});
+        open.emplace_back(at, coding, scratch);
     };
     const auto end = [&] {
         OpenCard& c = open.back();

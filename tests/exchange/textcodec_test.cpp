@@ -116,6 +116,19 @@ TEST(TextScan, FindsTheFirstStopWherever)
                 }
 }
 
+// Every byte, at every place of texts around a word's length, after printable ones.
+TEST(TextCodec, TellsPrintableAsciiByEveryByte)
+{
+    for (std::size_t length = 1; length <= 17; ++length)
+        for (std::size_t at = 0; at < length; ++at)
+            for (int b = 0; b < 256; ++b) {
+                std::string text(length, '~');
+                text[at] = static_cast<char>(b);
+                ASSERT_EQ(isPrintableAscii(text), b >= 0x20 && b < 0x7F) << b << " at " << at << " of " << length;
+            }
+    EXPECT_TRUE(isPrintableAscii(""));
+}
+
 TEST(TextCodec, ReadsWindows1252)
 {
     EXPECT_EQ(windows1252ToUtf8("\x80"), "\u20ac");
