@@ -234,6 +234,7 @@ MappedCard mapContact(Contact contact)
     mapped.name = displayName(t);
 
     std::vector<Entry> entries;
+    entries.reserve(contact.entries.size());
     std::string firstLong;   // the first number too long for an entry, a first name of last resort
     // Where each number of each kind first came: looked for among the few entries a card
     // mostly has, and through a map once it has many, so that a card of thousands is not
@@ -409,6 +410,7 @@ MappedCard mapContact(Contact contact)
         mapped.reports.push_back("more than " + std::to_string(mostEntries) + " entries: the rest passed over");
     }
     const std::size_t chosen = chooseDefault(entries);
+    mapped.entries.reserve(entries.size());
     mapped.card.texts[tel] = cardsteps::raiseFirstLetter(entries[chosen].number);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         bulkload::TelValues row;

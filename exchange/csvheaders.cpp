@@ -250,8 +250,9 @@ std::string_view csvKindWord(char kind)
 std::optional<char> csvKindFromWord(std::string_view word)
 {
     int unused = 0;
+    word = trimmedField(word);
     for (const auto& k : kindWords)
-        if (matches(trimmedField(word), k.lowerWord, unused))
+        if (matches(word, k.lowerWord, unused))
             return k.kind;
     return std::nullopt;
 }

@@ -293,12 +293,15 @@ void readOwnEntry(const EntrySource& source, const CsvRecord& record, Contact& c
     entry.description = value(source.ownDescription);
     entry.labelled = true;
     entry.number = value(source.values);
-    entry.preference = store_text::lowerAscii(trimmedField(value(source.ownDefault))) == "y" ? 1 : 0;
+    const std::string_view isDefault = trimmedField(value(source.ownDefault));
+    entry.preference = isDefault == "y" || isDefault == "Y" ? 1 : 0;
     contact.entries.push_back(std::move(entry));
 }
 
 void readEntries(const Layout& layout, const CsvRecord& record, Contact& contact)
 {
+    // Room for what most rows fill; a header of thousands of entry columns may give few.
+    contact.entries.reserve(std::min<std::size_t>(layout.entries.size(), 8));
     for (const EntrySource& source : layout.entries) {
         switch (source.type) {
         case EntrySource::Type::column: {

@@ -39,4 +39,30 @@ inline std::size_t findAnyOf(std::string_view text, std::string_view bytes, std:
     return std::string_view::npos;
 }
 
+// The same for stops known when compiling, for the searches made on every line.
+template <char... stops>
+std::size_t findAny(std::string_view text, std::size_t from = 0)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const auto marks = [&](char b) {
+            const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(b));
+            return (x - ones) & ~x & highs;
+        };
+        if (const std::uint64_t hit = (marks(stops) | ...); hit != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(hit) >> 3);
+            break;
+        }
+    }
+    for (; i < text.size(); ++i)
+        if (((text[i] == stops) || ...))
+            return i;
+    return std::string_view::npos;
+}
+
 }  // namespace exchange

@@ -3,6 +3,8 @@
 #include "exchange/readlimits.h"
 #include "exchange/textscan.h"
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -33,7 +35,7 @@ struct Transfer {
 Transfer transferOf(std::string_view head)
 {
     Transfer t;
-    for (std::size_t i = findAnyOf(head, "-6="); i != std::string_view::npos; i = findAnyOf(head, "-6=", i + 1)) {
+    for (std::size_t i = findAny<'-', '6', '='>(head); i != std::string_view::npos; i = findAny<'-', '6', '='>(head, i + 1)) {
         switch (head[i]) {
         case '-':
             t.quotedPrintable = t.quotedPrintable || (i >= 6 && startsWithWord(head, i - 6, "QUOTED-PRINTABLE"));
@@ -119,7 +121,7 @@ void VCardLines::dropRead()
 std::size_t VCardLines::lineEnd(std::size_t i)
 {
     for (;;) {
-        if (const std::size_t end = findAnyOf(text_, "\r\n", i); end != std::string_view::npos)
+        if (const std::size_t end = findAny<'\r', '\n'>(text_, i); end != std::string_view::npos)
             return end;
         i = text_.size();
         if (!more())
@@ -181,7 +183,7 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
             return false;
         const Physical first = peek();
         take();
-        if (first.text.find_first_not_of(" \t") == std::string_view::npos)
+        if (std::all_of(first.text.begin(), first.text.end(), [](char c) { return c == ' ' || c == '\t'; }))
             continue;
         lineNumber = lineNumber_;
         std::string_view current = first.text;
@@ -206,7 +208,7 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
         std::size_t scanned = 0;
         const auto readHead = [&] {
             while (!headClosed) {
-                const std::size_t at = findAnyOf(current, quoted ? "\"" : ":\"", scanned);
+                const std::size_t at = quoted ? findAny<'"'>(current, scanned) : findAny<':', '"'>(current, scanned);
                 scanned = at == std::string_view::npos ? current.size() : at + 1;
                 if (at == std::string_view::npos)
                     break;

@@ -274,7 +274,7 @@ std::vector<std::string_view> splitComponents(std::string_view value)
 
 void appendUnescaped(std::string& out, std::string_view text, bool commasToBlanks)
 {
-    if (findAnyOf(text, commasToBlanks ? "\\," : "\\") == std::string_view::npos) {
+    if ((commasToBlanks ? findAny<'\\', ','>(text) : findAny<'\\'>(text)) == std::string_view::npos) {
         out.append(text);
         return;
     }

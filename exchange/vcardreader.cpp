@@ -609,8 +609,10 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
         OpenCard& card = open.back();
         if (lines.tooLong())
             refuse(card, "line " + std::to_string(number) + " is longer than " + limits::mebibytes(limits::lineBytes));
-        const std::size_t firstShown = line.find_first_not_of(" \t");
-        const bool comment = firstShown != std::string_view::npos && line[firstShown] == '#';
+        std::size_t firstShown = 0;
+        while (firstShown < line.size() && (line[firstShown] == ' ' || line[firstShown] == '\t'))
+            ++firstShown;
+        const bool comment = firstShown < line.size() && line[firstShown] == '#';
         if (comment || !ok) {
             if (card.fault.empty())
                 card.builder.passOver("line " + std::to_string(number) + " passed over: "

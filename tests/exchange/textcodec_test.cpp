@@ -89,7 +89,7 @@ TEST(TextCodec, ChecksUtf8AsTheStoreDoes)
     }
 }
 
-// The word-at-a-time search against a plain one, with the stops at every place of texts
+// The word-at-a-time searches against a plain one, with the stops at every place of texts
 // around a word's length, among bytes one off each stop and bytes above 0x7F.
 TEST(TextScan, FindsTheFirstStopWherever)
 {
@@ -110,9 +110,12 @@ TEST(TextScan, FindsTheFirstStopWherever)
                         text[first] = stop;
                     if (first + 3 < length)
                         text[first + 3] = '\n';
-                    for (const std::size_t from : {std::size_t{0}, std::size_t{1}, first, length + 1})
+                    for (const std::size_t from : {std::size_t{0}, std::size_t{1}, first, length + 1}) {
                         ASSERT_EQ(findAnyOf(text, stops, from), plain(text, from))
                             << testing::PrintToString(text) << " from " << from;
+                        ASSERT_EQ((findAny<',', '\r', '\n'>(text, from)), plain(text, from))
+                            << testing::PrintToString(text) << " from " << from;
+                    }
                 }
 }
 
