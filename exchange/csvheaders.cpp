@@ -1,5 +1,6 @@
 #include "exchange/csvheaders.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -249,10 +250,14 @@ std::string_view csvKindWord(char kind)
 
 std::optional<char> csvKindFromWord(std::string_view word)
 {
-    int unused = 0;
     word = trimmedField(word);
+    const auto sameWord = [&](std::string_view lowerWord) {
+        return word.size() == lowerWord.size()
+               && std::equal(word.begin(), word.end(), lowerWord.begin(),
+                             [](char c, char lower) { return store_text::lowerAscii(c) == lower; });
+    };
     for (const auto& k : kindWords)
-        if (matches(word, k.lowerWord, unused))
+        if (sameWord(k.lowerWord))
             return k.kind;
     return std::nullopt;
 }

@@ -75,10 +75,10 @@ bool CsvRecords::more()
     return true;
 }
 
-bool CsvRecords::takeUntil(std::string& out, std::string_view stops)
+bool CsvRecords::takeUntil(std::string& out, char a, char b, char c)
 {
     for (;;) {
-        const std::size_t stop = findAnyOf(text_, stops, pos_);
+        const std::size_t stop = findAnyOf(text_, pos_, a, b, c);
         if (stop != std::string_view::npos) {
             take(out, pos_, stop);
             pos_ = stop;
@@ -103,7 +103,7 @@ void CsvRecords::lineBreak()
 void CsvRecords::skipLine()
 {
     std::string passedOver;
-    if (takeUntil(passedOver, "\r\n"))
+    if (takeUntil(passedOver, '\r', '\n', '\n'))
         lineBreak();
 }
 
@@ -111,8 +111,8 @@ void CsvRecords::take(std::string& out, std::size_t from, std::size_t to)
 {
     if (dropped_ + to - recordStart_ > limits::lineBytes)
         tooLarge_ = true;
-    if (!tooLarge_)
-        out.append(text_.substr(from, to - from));
+    if (!tooLarge_ && to > from)
+        out.append(text_.data() + from, to - from);
 }
 
 // Reads from just after an opening quote up to and past its closing quote; false when the
@@ -120,7 +120,7 @@ void CsvRecords::take(std::string& out, std::size_t from, std::size_t to)
 bool CsvRecords::quotedField(std::string& out)
 {
     for (;;) {
-        if (!takeUntil(out, "\"\r\n"))
+        if (!takeUntil(out, '"', '\r', '\n'))
             return false;
         if (text_[pos_] != '"') {
             if (!tooLarge_)
@@ -141,9 +141,8 @@ bool CsvRecords::quotedField(std::string& out)
 // after a closing quote becomes).
 void CsvRecords::unquotedRun(std::string& out)
 {
-    const char stops[] = {delimiter_, '\r', '\n'};
     for (;;) {
-        if (!takeUntil(out, std::string_view(stops, 3)) || text_[pos_] != '\r')
+        if (!takeUntil(out, delimiter_, '\r', '\n') || text_[pos_] != '\r')
             return;
         // In a file of LF or CRLF lines, a lone CR is one that a program left inside a value.
         want(2);

@@ -68,9 +68,9 @@ private:
         while (text_.size() < pos_ + n && more()) {
         }
     }
-    // Takes the text from pos_ up to the first of stops into out, and leaves pos_ there;
-    // false (pos_ at the end) when the text ends first.
-    bool takeUntil(std::string& out, std::string_view stops);
+    // Takes the text from pos_ up to the first of the stops a, b and c into out, and
+    // leaves pos_ there; false (pos_ at the end) when the text ends first.
+    bool takeUntil(std::string& out, char a, char b, char c);
 
     TextWindow window_;
     std::string_view text_;   // what the window holds

@@ -39,6 +39,34 @@ inline std::size_t findAnyOf(std::string_view text, std::string_view bytes, std:
     return std::string_view::npos;
 }
 
+// The same for three stops known only when reading (a CSV file's delimiter among them);
+// a stop right at from, as an empty field has, is found without a word's test.
+inline std::size_t findAnyOf(std::string_view text, std::size_t from, char a, char b, char c)
+{
+    if (from < text.size() && (text[from] == a || text[from] == b || text[from] == c))
+        return from;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const std::uint64_t wa = ones * static_cast<unsigned char>(a), wb = ones * static_cast<unsigned char>(b),
+                        wc = ones * static_cast<unsigned char>(c);
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t xa = word ^ wa, xb = word ^ wb, xc = word ^ wc;
+        const std::uint64_t hit = (((xa - ones) & ~xa) | ((xb - ones) & ~xb) | ((xc - ones) & ~xc)) & highs;
+        if (hit != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(hit) >> 3);
+            break;
+        }
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == a || text[i] == b || text[i] == c)
+            return i;
+    return std::string_view::npos;
+}
+
 // The same for stops known when compiling, for the searches made on every line.
 template <char... stops>
 std::size_t findAny(std::string_view text, std::size_t from = 0)

@@ -115,6 +115,8 @@ TEST(TextScan, FindsTheFirstStopWherever)
                             << testing::PrintToString(text) << " from " << from;
                         ASSERT_EQ((findAny<',', '\r', '\n'>(text, from)), plain(text, from))
                             << testing::PrintToString(text) << " from " << from;
+                        ASSERT_EQ(findAnyOf(text, from, ',', '\r', '\n'), plain(text, from))
+                            << testing::PrintToString(text) << " from " << from;
                     }
                 }
 }
