@@ -40,10 +40,17 @@ bool has(const std::vector<std::string>& types, std::string_view word)
     return std::find(types.begin(), types.end(), word) != types.end();
 }
 
+// Words are told apart by their size and first letter before they are compared: every
+// type word of every entry read is looked up here.
+bool sameWord(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && !a.empty() && a[0] == b[0] && a == b;
+}
+
 const DescriptionWord* wordForType(std::string_view type)
 {
     for (const auto& w : descriptionWords)
-        if (w.type == type)
+        if (sameWord(w.type, type))
             return &w;
     return nullptr;
 }
@@ -68,7 +75,7 @@ bool isCustomTypeWord(std::string_view lowerWord)
 {
     if (lowerWord.empty() || wordForType(lowerWord) != nullptr)
         return false;
-    return std::find(plainWords.begin(), plainWords.end(), lowerWord) == plainWords.end();
+    return std::none_of(plainWords.begin(), plainWords.end(), [&](std::string_view w) { return sameWord(w, lowerWord); });
 }
 
 char kindFromTypes(const std::vector<std::string>& types)
