@@ -1,6 +1,7 @@
 #include "tests/support/tablefixture.h"
 
 #include "store/cards/schema.h"
+#include "tests/support/shellcommand.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -219,25 +220,9 @@ int sqlite3Tool(const std::string& path, const std::string& sql, std::string* ou
         std::ofstream f(script);
         f << ".timeout 5000\n" << sql << "\n";
     }
-    const auto quoted = [](const std::string& s) {
-        std::string q = "'";
-        for (char c : s)
-            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    };
-    const std::string cmd = "sqlite3 -batch " + quoted(path) + " < " + quoted(script) + " 2>&1";
-    std::string output;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        output.append(buf, n);
-    const int rc = pclose(p);
+    const int rc = runShell("sqlite3 -batch " + shellQuoted(path) + " < " + shellQuoted(script) + " 2>&1", out);
     std::remove(script.c_str());
-    if (out)
-        *out = output;
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return rc;
 }
 
 std::string fileBytes(const std::string& path)

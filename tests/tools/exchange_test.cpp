@@ -497,14 +497,8 @@ TEST(ExportImport, AWriteFailureHalfwayTakesTheWholeImportBack)
     }
     const std::string command = "sh -c \"trap '' XFSZ; ulimit -f 200; exec '" + std::string(TABLES_TOOL) +
                                 "' import '" + dir.cardsPath + "' '" + file + "'\" 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
     std::string out;
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        out.append(buf, n);
-    const int rc = pclose(p);
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << out;
+    EXPECT_EQ(runShell(command, &out), 1) << out;
     EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
     EXPECT_EQ(dir.cardsText(), "1 Before ");
     EXPECT_EQ(dir.telsText(), "");
