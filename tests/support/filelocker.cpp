@@ -1,32 +1,34 @@
 #include "tests/support/filelocker.h"
 
-#include <chrono>
+#include <cstdio>
 #include <fstream>
-#include <thread>
-
-#include <unistd.h>
 
 FileLocker::FileLocker(const std::string& path, Hold hold)
-    : path_(path), ready_(path + ".ready"), release_(path + ".release"), hold_(hold)
+    : path_(path), release_(path + ".release"), hold_(hold)
 {
 }
 
 FileLocker::~FileLocker() { release(); }
 
+// The tool waits for its lock, stops if it cannot take it, and says "held" once it has
+// it; that word, or the tool's end, is what is waited for.
 bool FileLocker::launch(const std::string& waitCommand)
 {
-    std::remove(ready_.c_str());
     std::remove(release_.c_str());
     const std::string script = path_ + ".lock.sql";
-    std::ofstream(script) << ".timeout 5000\n"
+    std::ofstream(script) << ".bail on\n.timeout 5000\n"
                           << (hold_ == Hold::exclusive ? "BEGIN EXCLUSIVE;\n" : "BEGIN IMMEDIATE;\n")
-                          << ".shell touch '" << ready_ << "'\n.shell " << waitCommand << "\nCOMMIT;\n";
+                          << ".shell echo held\n.shell " << waitCommand << "\nCOMMIT;\n";
     tool_ = popen(("sqlite3 -batch '" + path_ + "' < '" + script + "' 2>&1").c_str(), "r");
     if (!tool_)
         return false;
-    for (int i = 0; i < 1000 && access(ready_.c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return access(ready_.c_str(), F_OK) == 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, tool_))
+        if (std::string(line) == "held\n")
+            return true;
+    pclose(tool_);
+    tool_ = nullptr;
+    return false;
 }
 
 bool FileLocker::start()

@@ -27,7 +27,7 @@ public:
 private:
     bool launch(const std::string& waitCommand);
 
-    std::string path_, ready_, release_;
+    std::string path_, release_;
     Hold hold_;
     FILE* tool_ = nullptr;
 };
