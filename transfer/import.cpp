@@ -109,8 +109,10 @@ public:
             wouldWrite({std::move(card), file, line, place});
             return true;
         }
-        if (!batchOpen_ && !openBatch())
+        if (!batchOpen_ && !openBatch()) {
+            ++summary_.notImported;   // the card at hand, which no batch holds
             return false;
+        }
         if (!write(card, file, line, place))
             return false;
         if (whole_)
@@ -353,6 +355,8 @@ private:
             batch_.push_back(written);
             return chunkCards_.size() < chunkRows && chunkTels_.size() < chunkRows ? true : writeChunk();
         }
+        // In the batch from here on: a failure that takes the batch back counts it too.
+        batch_.push_back(written);
         if (const Retcode rc = loader_->beginGroup(); rc != stOk)
             return failLoader(rc);
         Retcode rc = loader_->addCard(card.card);
@@ -360,12 +364,11 @@ private:
             rc = loader_->addTel(*entry);
         if (rc == stOk)
             rc = loader_->keepGroup();
-        if (rc == stOk) {
-            batch_.push_back(written);
+        if (rc == stOk)
             return true;
-        }
         if (rc != stKeyViolation)
             return failLoader(rc);
+        batch_.pop_back();
         const std::string why = fileError(loader_->failedPath(), rc, loader_->detail());
         loader_->dropGroup();
         refuse(file, line, card.name, place, why);
