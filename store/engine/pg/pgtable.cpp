@@ -225,26 +225,36 @@ void PgTable::prepareStatements()
             after += (k ? ", " : "") + keyParam(order.fields[k], static_cast<int>(order.primaryPos[k]) + 1);
         order.remove = make("WITH gone AS (DELETE FROM " + quoted_ + byKey + " RETURNING 1) SELECT (SELECT count(*) FROM gone), EXISTS (SELECT 1 FROM " +
                             quoted_ + " WHERE (" + orderColumns(index) + ") > (" + after + "))");
-        order.search.clear();
-        for (std::size_t k = 1; k <= order.fields.size(); ++k) {
-            std::string prefix;
-            for (std::size_t j = 0; j < k; ++j)
-                prefix += (j ? ", " : "") + column(order.fields[j]);
-            const std::string sql =
-                k == order.fields.size()
-                    ? "SELECT " + cols_ + " FROM " + quoted_ + " WHERE (" + prefix + ") = (" + orderParams(index, 1, k) +
-                          ")"
-                    : "SELECT " + cols_ + " FROM " + quoted_ + " WHERE (" + prefix + ") >= (" +
-                          orderParams(index, 1, k) + ") ORDER BY " + orderColumns(index) + " LIMIT $" +
-                          std::to_string(k + 1) + "::int";
-            order.search.push_back(make(sql));
-        }
+        order.searchOpen.clear();
+        std::string whole;
+        for (std::size_t j = 0; j < order.fields.size(); ++j)
+            whole += (j ? ", " : "") + column(order.fields[j]);
+        order.searchWhole = make("SELECT " + cols_ + " FROM " + quoted_ + " WHERE (" + whole + ") = (" +
+                                 orderParams(index, 1, order.fields.size()) + ")");
     }
+    pages_.clear();
 }
 
-PgTable::PageStatements& PgTable::pageStatements(int index, std::uint64_t mask)
+// Page sizes are written into the statements rather than bound: with LIMIT as a parameter
+// the server never settles on a cached plan and plans again at every run. The cursor asks
+// for a handful of sizes, so each gets a statement of its own.
+PgStatement& PgTable::searchStatement(RowOrder& order, int index, std::size_t n, int rows)
 {
-    PageStatements& ps = pages_[{index, mask}];
+    auto& s = order.searchOpen[{n, rows}];
+    if (!s) {
+        std::string prefix;
+        for (std::size_t j = 0; j < n; ++j)
+            prefix += (j ? ", " : "") + column(order.fields[j]);
+        s = std::make_unique<PgStatement>("SELECT " + cols_ + " FROM " + quoted_ + " WHERE (" + prefix + ") >= (" +
+                                          orderParams(index, 1, n) + ") ORDER BY " + orderColumns(index) + " LIMIT " +
+                                          std::to_string(rows));
+    }
+    return *s;
+}
+
+PgTable::PageStatements& PgTable::pageStatements(int index, std::uint64_t mask, int rows)
+{
+    PageStatements& ps = pages_[{index, mask, rows}];
     if (ps.forwardFrom)
         return ps;
     std::string cols;
@@ -254,12 +264,12 @@ PgTable::PageStatements& PgTable::pageStatements(int index, std::uint64_t mask)
     const std::string base = "SELECT " + cols + " FROM " + quoted_;
     const std::string key = "(" + orderColumns(index) + ")";
     const std::string params = "(" + orderParams(index, 1, keyCount()) + ")";
-    const std::string limit = " LIMIT $" + std::to_string(keyCount() + 1) + "::int";
+    const std::string limit = " LIMIT " + std::to_string(rows);
     const std::string asc = " ORDER BY " + orderColumns(index), desc = " ORDER BY " + orderColumns(index, " DESC");
     ps.forwardFrom = std::make_unique<PgStatement>(base + " WHERE " + key + " > " + params + asc + limit);
-    ps.forwardAll = std::make_unique<PgStatement>(base + asc + " LIMIT $1::int");
+    ps.forwardAll = std::make_unique<PgStatement>(base + asc + limit);
     ps.backwardFrom = std::make_unique<PgStatement>(base + " WHERE " + key + " < " + params + desc + limit);
-    ps.backwardAll = std::make_unique<PgStatement>(base + desc + " LIMIT $1::int");
+    ps.backwardAll = std::make_unique<PgStatement>(base + desc + limit);
     return ps;
 }
 
@@ -432,12 +442,11 @@ Retcode PgTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bo
     for (unsigned f : info_->keyFields)
         mask |= std::uint64_t{1} << f;
     page.reset(mask, info_->fields.size());
-    PageStatements& ps = pageStatements(index, mask);
+    PageStatements& ps = pageStatements(index, mask, rows);
     PgStatement& s = forward ? (from ? *ps.forwardFrom : *ps.forwardAll) : (from ? *ps.backwardFrom : *ps.backwardAll);
     PgParams p;
     if (from)
         bindKey(p, *from);
-    p.integer(rows);
     PgResult r;
     if (Retcode rc = run(s, p, r); rc != stOk)
         return rc;
@@ -528,7 +537,7 @@ Retcode PgTable::searchPage(const Values& values, int n, RowPage& page, bool& fo
         return stCursorNotOpen;
     if (!hasIndex(index))
         return stNoSuchIndex;
-    const RowOrder& order = *orders_[static_cast<std::size_t>(index)];
+    RowOrder& order = *orders_[static_cast<std::size_t>(index)];
     const std::size_t fields = info_->fields.size();
     page.reset(fields >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fields) - 1, fields);
     PgParams p;
@@ -542,10 +551,9 @@ Retcode PgTable::searchPage(const Values& values, int n, RowPage& page, bool& fo
     }
     const bool open = static_cast<std::size_t>(n) < keyCount();
     rows = std::clamp(rows, 1, pageRows);
-    if (open)
-        p.integer(rows);
+    PgStatement& s = open ? searchStatement(order, index, static_cast<std::size_t>(n), rows) : *order.searchWhole;
     PgResult r;
-    if (Retcode rc = run(*order.search[static_cast<std::size_t>(n - 1)], p, r); rc != stOk)
+    if (Retcode rc = run(s, p, r); rc != stOk)
         return rc;
     readRows(r, page, index);
     if (page.rows() == 0 || compareKeys(page.keys.front(), prefix, static_cast<std::size_t>(n)) != 0)

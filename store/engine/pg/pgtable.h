@@ -9,6 +9,7 @@
 #include "store/engine/storetable.h"
 
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,13 +74,15 @@ private:
     };
     struct RowOrder : KeyOrder {
         std::unique_ptr<PgStatement> remove;    // deletes by primary key, tells of rows after
-        std::vector<std::unique_ptr<PgStatement>> search;   // by n - 1
+        std::unique_ptr<PgStatement> searchWhole;   // every key field given
+        std::map<std::pair<std::size_t, int>, std::unique_ptr<PgStatement>> searchOpen;   // (fields given, rows)
     };
 
     Retcode readLayout(std::int64_t oid, schema::Table kind, std::vector<int>& attnums);
     Retcode findCardIndex(std::int64_t oid, const std::vector<int>& attnums, bool& found);
     void prepareStatements();
-    PageStatements& pageStatements(int index, std::uint64_t mask);
+    PageStatements& pageStatements(int index, std::uint64_t mask, int rows);
+    PgStatement& searchStatement(RowOrder& order, int index, std::size_t n, int rows);
     Retcode run(PgStatement& s, const PgParams& p, PgResult& r);
     // A write: on its own, or inside the session's transaction a savepoint, so that one
     // that fails takes back only itself. rowsAdded: what it does to the number of rows
@@ -108,7 +111,7 @@ private:
 
     std::unique_ptr<PgStatement> count_, fetchRow_, exists_, anyRow_, insert_, update_;
     std::vector<std::unique_ptr<RowOrder>> orders_;
-    std::map<std::pair<int, std::uint64_t>, PageStatements> pages_;
+    std::map<std::tuple<int, std::uint64_t, int>, PageStatements> pages_;   // (index, fields, rows)
     std::map<std::pair<unsigned, TextMatch>, std::unique_ptr<PgStatement>> matches_;   // by field and match
 };
 
