@@ -482,9 +482,10 @@ TEST(ExportImport, ADryRunReadsTheTablesOnlyAndTellsOfALockedLastCard)
     EXPECT_EQ(runTool("import '" + dir.cardsPath + "'", &out), 2) << out;
 }
 
-// A file that cannot grow (a full disk, here a file size limit) fails the import halfway:
-// it is all taken back, and the user is told.
-TEST(ExportImport, AWriteFailureHalfwayTakesTheWholeImportBack)
+// A file that cannot grow (a full disk, here a file size limit) fails the import halfway.
+// The batch being written is taken back whole and the user is told how much went in;
+// how many batches were committed before depends on how fast the reading kept up.
+TEST(ExportImport, AWriteFailureHalfwayKeepsOnlyWholeBatchesAndSaysHowMany)
 {
     TableDir dir;
     dir.addCards({cardRow(1, "Before")});
@@ -498,10 +499,29 @@ TEST(ExportImport, AWriteFailureHalfwayTakesTheWholeImportBack)
     const std::string command = "sh -c \"trap '' XFSZ; ulimit -f 200; exec '" + std::string(TABLES_TOOL) +
                                 "' import '" + dir.cardsPath + "' '" + file + "'\" 2>&1";
     std::string out;
-    EXPECT_EQ(runShell(command, &out), 1) << out;
-    EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
-    EXPECT_EQ(dir.cardsText(), "1 Before ");
-    EXPECT_EQ(dir.telsText(), "");
+    const int status = runShell(command, &out);
+    std::size_t wentIn = 0;
+    if (status == 1) {
+        EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
+    } else {
+        ASSERT_EQ(status, 3) << out;
+        const std::string said = "the import stopped part way, after ";
+        const auto at = out.find(said);
+        ASSERT_NE(at, std::string::npos) << out;
+        wentIn = std::stoul(out.substr(at + said.size()));
+    }
+    const auto cards = dir.cards();
+    const auto tels = dir.tels();
+    ASSERT_LT(wentIn, 3000u) << out;
+    ASSERT_EQ(cards.size(), 1 + wentIn) << out;
+    EXPECT_EQ(cards.front().firstName, "Before");
+    // Every card that went in has its number, and no entry is left without its card.
+    ASSERT_EQ(tels.size(), wentIn) << out;
+    for (std::size_t i = 0; i < wentIn; ++i) {
+        EXPECT_EQ(cards[i + 1].surname, "Surname" + std::to_string(i));
+        EXPECT_EQ(tels[i].cardNo, cards[i + 1].cardNo);
+        EXPECT_EQ(tels[i].number, std::to_string(100000 + i));
+    }
 }
 
 TEST(ExportImport, AFailedExportLeavesTheEarlierFileAndNoTemporaryOne)

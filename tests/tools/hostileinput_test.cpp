@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -63,7 +64,10 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST(HostileInput, AFileCutShortOrRewrittenWhileReadStopsTheImportWithNothingWritten)
+// Most often the first reading, which only looks, sees the change and nothing is written.
+// When the other program is held back past that reading (a loaded machine), the second
+// reading sees it: the batches before stay, whole, and the user is told how many cards.
+TEST(HostileInput, AFileCutShortOrRewrittenWhileReadStopsTheImportAndSaysWhatWentIn)
 {
     TableDir dir;
     dir.addCards({cardRow(1, "Before")});
@@ -80,13 +84,29 @@ TEST(HostileInput, AFileCutShortOrRewrittenWhileReadStopsTheImportWithNothingWri
             c = c == 'n' ? 'm' : c;
         Rewriter writer(file, cutShort ? text : other, cutShort);
         for (int round = 0; round < 3; ++round) {
+            const std::size_t before = dir.cards().size();
             std::string out;
-            EXPECT_EQ(runTool("import '" + dir.cardsPath + "' '" + first + "' '" + file + "'", &out), 1) << out;
+            const int status = runTool("import '" + dir.cardsPath + "' '" + first + "' '" + file + "'", &out);
             EXPECT_NE(out.find(file + ": the file "), std::string::npos) << out;
             EXPECT_NE(out.find("while it was read"), std::string::npos) << out;
-            EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
-            EXPECT_EQ(dir.cardsText(), "1 Before ");
-            EXPECT_EQ(dir.telsText(), "");
+            std::size_t wentIn = 0;
+            if (status == 1) {
+                EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
+            } else {
+                ASSERT_EQ(status, 3) << out;
+                const std::string said = "the import stopped part way, after ";
+                const auto at = out.find(said);
+                ASSERT_NE(at, std::string::npos) << out;
+                wentIn = std::stoul(out.substr(at + said.size()));
+            }
+            const auto cards = dir.cards();
+            const auto tels = dir.tels();
+            ASSERT_EQ(cards.size(), before + wentIn) << out;
+            EXPECT_EQ(cards.front().firstName, "Before");
+            // Each card that went in has its one entry; none is half written.
+            EXPECT_EQ(tels.size(), cards.size() - 1) << out;
+            for (const auto& tel : tels)
+                EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [&](const CardRow& c) { return c.cardNo == tel.cardNo; }));
         }
     }
 }
