@@ -500,16 +500,9 @@ TEST(ExportImport, AWriteFailureHalfwayKeepsOnlyWholeBatchesAndSaysHowMany)
                                 "' import '" + dir.cardsPath + "' '" + file + "'\" 2>&1";
     std::string out;
     const int status = runShell(command, &out);
-    std::size_t wentIn = 0;
-    if (status == 1) {
-        EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
-    } else {
-        ASSERT_EQ(status, 3) << out;
-        const std::string said = "the import stopped part way, after ";
-        const auto at = out.find(said);
-        ASSERT_NE(at, std::string::npos) << out;
-        wentIn = std::stoul(out.substr(at + said.size()));
-    }
+    const long said = cardsSaidToHaveGoneIn(status, out);
+    ASSERT_GE(said, 0) << out;
+    const auto wentIn = static_cast<std::size_t>(said);
     const auto cards = dir.cards();
     const auto tels = dir.tels();
     ASSERT_LT(wentIn, 3000u) << out;

@@ -89,16 +89,9 @@ TEST(HostileInput, AFileCutShortOrRewrittenWhileReadStopsTheImportAndSaysWhatWen
             const int status = runTool("import '" + dir.cardsPath + "' '" + first + "' '" + file + "'", &out);
             EXPECT_NE(out.find(file + ": the file "), std::string::npos) << out;
             EXPECT_NE(out.find("while it was read"), std::string::npos) << out;
-            std::size_t wentIn = 0;
-            if (status == 1) {
-                EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
-            } else {
-                ASSERT_EQ(status, 3) << out;
-                const std::string said = "the import stopped part way, after ";
-                const auto at = out.find(said);
-                ASSERT_NE(at, std::string::npos) << out;
-                wentIn = std::stoul(out.substr(at + said.size()));
-            }
+            const long said = cardsSaidToHaveGoneIn(status, out);
+            ASSERT_GE(said, 0) << out;
+            const auto wentIn = static_cast<std::size_t>(said);
             const auto cards = dir.cards();
             const auto tels = dir.tels();
             ASSERT_EQ(cards.size(), before + wentIn) << out;
