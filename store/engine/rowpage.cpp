@@ -4,6 +4,40 @@
 
 namespace store_detail {
 
+void RowPage::finishWalk(const Key* from, bool forward, int asked)
+{
+    const bool full = keys.size() == static_cast<std::size_t>(asked);
+    if (!forward) {
+        std::reverse(keys.begin(), keys.end());
+        const std::size_t count = keys.size();
+        const auto width = static_cast<std::size_t>(slots);
+        for (std::size_t r = 0; r < count / 2; ++r)
+            std::swap_ranges(cells.begin() + static_cast<std::ptrdiff_t>(r * width),
+                             cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
+                             cells.begin() + static_cast<std::ptrdiff_t>((count - 1 - r) * width));
+    }
+    if (forward) {
+        loInfinite = from == nullptr;
+        loInclusive = false;
+        if (from)
+            lo = *from;
+        hiInfinite = !full;
+        hiInclusive = true;
+        if (full)
+            hi = keys.back();
+    } else {
+        hiInfinite = from == nullptr;
+        hiInclusive = false;
+        if (from)
+            hi = *from;
+        loInfinite = !full;
+        loInclusive = true;
+        if (full)
+            lo = keys.front();
+    }
+    filled = true;
+}
+
 void RowPage::reset(std::uint64_t newMask, std::size_t fieldCount)
 {
     // Most pages of a cursor hold the fields the last one held.

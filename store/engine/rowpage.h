@@ -35,6 +35,10 @@ struct RowPage {
     bool filled = false;
 
     void reset(std::uint64_t newMask, std::size_t fieldCount);
+    // After a page's rows were read in walking order from `from` (nullptr: from the end
+    // walked away from), with `asked` rows asked for: puts them in ascending order and
+    // marks the range the page holds completely.
+    void finishWalk(const Key* from, bool forward, int asked);
     std::size_t rows() const { return keys.size(); }
     const Cell& cell(std::size_t row, int slot) const { return cells[row * static_cast<std::size_t>(slots) + static_cast<std::size_t>(slot)]; }
     // Copies row's held fields into values (sized to the table's fields).

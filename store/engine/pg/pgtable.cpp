@@ -453,37 +453,7 @@ Retcode PgTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bo
     page.keys.reserve(static_cast<std::size_t>(r.rows()));
     page.cells.reserve(static_cast<std::size_t>(r.rows() * page.slots));
     readRows(r, page, index);
-    const bool full = page.keys.size() == static_cast<std::size_t>(rows);
-    if (!forward) {
-        std::reverse(page.keys.begin(), page.keys.end());
-        const std::size_t count = page.keys.size();
-        const auto slots = static_cast<std::size_t>(page.slots);
-        for (std::size_t i = 0; i < count / 2; ++i)
-            std::swap_ranges(page.cells.begin() + static_cast<std::ptrdiff_t>(i * slots),
-                             page.cells.begin() + static_cast<std::ptrdiff_t>((i + 1) * slots),
-                             page.cells.begin() + static_cast<std::ptrdiff_t>((count - 1 - i) * slots));
-    }
-    // The range the page holds completely.
-    if (forward) {
-        page.loInfinite = from == nullptr;
-        page.loInclusive = false;
-        if (from)
-            page.lo = *from;
-        page.hiInfinite = !full;
-        page.hiInclusive = true;
-        if (full)
-            page.hi = page.keys.back();
-    } else {
-        page.hiInfinite = from == nullptr;
-        page.hiInclusive = false;
-        if (from)
-            page.hi = *from;
-        page.loInfinite = !full;
-        page.loInclusive = true;
-        if (full)
-            page.lo = page.keys.front();
-    }
-    page.filled = true;
+    page.finishWalk(from, forward, rows);
     return stOk;
 }
 

@@ -670,37 +670,7 @@ Retcode SqliteTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from
         return take_.disordered ? Retcode{stCorruptFile} : statusFromSqlite(rc);
     }
     page.cells.resize(page.keys.size() * static_cast<std::size_t>(page.slots));
-    const bool full = page.keys.size() == static_cast<std::size_t>(rows);
-    if (!forward) {
-        std::reverse(page.keys.begin(), page.keys.end());
-        const std::size_t count = page.keys.size();
-        const auto slots = static_cast<std::size_t>(page.slots);
-        for (std::size_t r = 0; r < count / 2; ++r)
-            std::swap_ranges(page.cells.begin() + static_cast<std::ptrdiff_t>(r * slots),
-                             page.cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * slots),
-                             page.cells.begin() + static_cast<std::ptrdiff_t>((count - 1 - r) * slots));
-    }
-    // The range the page holds completely.
-    if (forward) {
-        page.loInfinite = from == nullptr;
-        page.loInclusive = false;
-        if (from)
-            page.lo = *from;
-        page.hiInfinite = !full;
-        page.hiInclusive = true;
-        if (full)
-            page.hi = page.keys.back();
-    } else {
-        page.hiInfinite = from == nullptr;
-        page.hiInclusive = false;
-        if (from)
-            page.hi = *from;
-        page.loInfinite = !full;
-        page.loInclusive = true;
-        if (full)
-            page.lo = page.keys.front();
-    }
-    page.filled = true;
+    page.finishWalk(from, forward, rows);
     return stOk;
 }
 
