@@ -2,6 +2,7 @@
 
 #include "exchange/noteslines.h"
 #include "exchange/textcodec.h"
+#include "store/bulk/rowvalues.h"
 #include "store/cards/cardsteps.h"
 #include "store/cards/schema.h"
 #include "store/cards/telno.h"
@@ -209,9 +210,7 @@ char knownKind(char kind)
     return kind == 'v' || kind == 'f' || kind == 'e' ? kind : 'o';
 }
 
-}  // namespace
-
-MappedCard mapContact(Contact contact)
+MappedCard mapFields(Contact contact)
 {
     MappedCard mapped;
     ContactTexts& t = contact.texts;
@@ -421,6 +420,18 @@ MappedCard mapContact(Contact contact)
         row.isDefault = i == chosen ? "Y" : "N";
         mapped.entries.push_back(std::move(row));
     }
+    return mapped;
+}
+
+}  // namespace
+
+MappedCard mapContact(Contact contact)
+{
+    MappedCard mapped = mapFields(std::move(contact));
+    // Done here, on the reading's thread: the writer's is the one that bounds the import.
+    mapped.checked = mapped.usable && bulkload::checkCardTexts(mapped.card) == stOk
+                     && std::all_of(mapped.entries.begin(), mapped.entries.end(),
+                                    [](const bulkload::TelValues& e) { return bulkload::checkTelTexts(e) == stOk; });
     return mapped;
 }
 

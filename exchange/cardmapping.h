@@ -19,6 +19,8 @@ struct MappedCard {
     std::vector<std::string> reports;          // what had to change, one line each
     int movedToNotes = 0;                      // values kept as labelled lines in Notes
     bool usable = true;                        // false: nothing to import (reports say why)
+    bool checked = false;                      // its rows keep the tables' text rules, seen as it
+                                               // was mapped, so that the writer need not look again
 };
 
 MappedCard mapContact(Contact contact);

@@ -11,6 +11,7 @@
 #include "store/cards/tablepath.h"
 #include "exchange/encodingchoice.h"
 #include "transfer/cardfeed.h"
+#include "transfer/disposal.h"
 #include "transfer/fileerror.h"
 #include "transfer/filescan.h"
 #include "transfer/inputfile.h"
@@ -77,6 +78,7 @@ public:
         : cardsPath_(cardsPath), dryRun_(dryRun), whole_(whole), report_(report), summary_(summary),
           telPath_(telPathFor(cardsPath)), loader_(bulkLoaderFor(cardsPath)), onServer_(isServerCardFile(cardsPath))
     {
+        chunk_.reserve(chunkRows);
     }
     // Gone part way (an exception): the loader takes back what was not committed.
     ~CardWriter() = default;
@@ -103,7 +105,7 @@ public:
     // batch once it has held the write lock for its time; false when the import cannot
     // go on (failure() and error() say why).
     // place: where the report speaks of the card, if it does.
-    bool add(exchange::MappedCard card, std::size_t file, long line, std::size_t place)
+    bool add(exchange::MappedCard&& card, std::size_t file, long line, std::size_t place)
     {
         if (dryRun_) {
             wouldWrite({std::move(card), file, line, place});
@@ -349,11 +351,11 @@ private:
         // again. The others go in many at a time, and a failure then is one of the
         // files: the whole batch is taken back.
         if (cardNo > highestTel_) {
-            chunkCards_.push_back(std::move(card.card));
-            chunkTels_.insert(chunkTels_.end(), std::make_move_iterator(card.entries.begin()),
-                              std::make_move_iterator(card.entries.end()));
             batch_.push_back(written);
-            return chunkCards_.size() < chunkRows && chunkTels_.size() < chunkRows ? true : writeChunk();
+            chunkEntries_ += card.entries.size();
+            chunkChecked_ = chunkChecked_ && card.checked;
+            chunk_.push_back(std::move(card));
+            return chunk_.size() < chunkRows && chunkEntries_ < chunkRows ? true : writeChunk();
         }
         // In the batch from here on: a failure that takes the batch back counts it too.
         batch_.push_back(written);
@@ -377,12 +379,39 @@ private:
 
     bool writeChunk()
     {
-        Retcode rc = loader_->addCards(chunkCards_);
-        if (rc == stOk)
-            rc = loader_->addTels(chunkTels_);
-        chunkCards_.clear();
-        chunkTels_.clear();
+        if (chunk_.empty())
+            return true;
+        Retcode rc = stOk;
+        if (chunkChecked_) {
+            // The rows are bound where they stand, and freed off this thread.
+            checkedView_.clear();
+            for (const exchange::MappedCard& c : chunk_)
+                checkedView_.push_back({&c.card, c.entries.data(), c.entries.size()});
+            rc = loader_->addCheckedCards(checkedView_);
+        } else {
+            // A row the mapping did not find to keep the rules is refused as the loader
+            // refuses any row.
+            std::vector<bulkload::CardValues> cards;
+            std::vector<bulkload::TelValues> tels;
+            for (const exchange::MappedCard& c : chunk_) {
+                cards.push_back(c.card);
+                tels.insert(tels.end(), c.entries.begin(), c.entries.end());
+            }
+            rc = loader_->addCards(cards);
+            if (rc == stOk)
+                rc = loader_->addTels(tels);
+        }
+        dropChunk();
         return rc == stOk || failLoader(rc);
+    }
+
+    void dropChunk()
+    {
+        disposal_.drop(std::move(chunk_));
+        chunk_ = std::vector<exchange::MappedCard>();
+        chunk_.reserve(chunkRows);
+        chunkEntries_ = 0;
+        chunkChecked_ = true;
     }
 
     // Commits the open batch and tells what became of its cards.
@@ -437,8 +466,7 @@ private:
         batchOpen_ = false;
         batchRows_ = 0;
         batch_.clear();
-        chunkCards_.clear();
-        chunkTels_.clear();
+        dropChunk();
         refusedInBatch_.clear();
     }
 
@@ -474,8 +502,12 @@ private:
     std::size_t batchRows_ = 0;
     std::int32_t highestTel_ = 0;
     std::vector<Written> batch_;
-    std::vector<bulkload::CardValues> chunkCards_;
-    std::vector<bulkload::TelValues> chunkTels_;
+    // The cards still to go in, as they came from the reading.
+    std::vector<exchange::MappedCard> chunk_;
+    std::size_t chunkEntries_ = 0;
+    bool chunkChecked_ = true;   // every card of it checked as it was mapped
+    std::vector<bulkload::CheckedCard> checkedView_;
+    Disposal<std::vector<exchange::MappedCard>> disposal_;
     std::vector<long> refusedInBatch_;   // by file
     long written_ = 0;                   // cards committed
     Clock::time_point lastCommit_;

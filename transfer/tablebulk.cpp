@@ -25,6 +25,10 @@ public:
     Retcode addTel(const bulkload::TelValues& tel) override { return files_.addTel(tel); }
     Retcode addCards(const std::vector<bulkload::CardValues>& cards) override { return files_.addCards(cards); }
     Retcode addTels(const std::vector<bulkload::TelValues>& tels) override { return files_.addTels(tels); }
+    Retcode addCheckedCards(const std::vector<bulkload::CheckedCard>& cards) override
+    {
+        return files_.addCheckedCards(cards);
+    }
     Retcode beginGroup() override { return files_.beginGroup(); }
     Retcode keepGroup() override { return files_.keepGroup(); }
     void dropGroup() override { files_.dropGroup(); }

@@ -84,15 +84,14 @@ Retcode BulkLoader::highestTelCardNo(std::int32_t& cardNo)
 // Rows a batch statement inserts; more gains little and makes the statement long.
 constexpr int batchRows = 20;
 
-Retcode BulkLoader::bindRow(StatementUse& use, int first, const CardValues& card)
+Retcode BulkLoader::bindRow(StatementUse& use, int first, const CardValues& card, bool check)
 {
-    std::array<const std::string*, 11> texts{};
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        texts[i] = &card.texts[i];
-    if (const Retcode rc = checkTexts(schema::Table::cards, schema::cfFirstName, texts.data(), 11); rc != stOk) {
-        failedPath_ = cardsPath_;
-        detail_ = rowName(card);
-        return rc;
+    if (check) {
+        if (const Retcode rc = checkCardTexts(card); rc != stOk) {
+            failedPath_ = cardsPath_;
+            detail_ = rowName(card);
+            return rc;
+        }
     }
     use.bindInt(first, card.cardNo);
     for (int i = 0; i < 11; ++i)
@@ -100,13 +99,14 @@ Retcode BulkLoader::bindRow(StatementUse& use, int first, const CardValues& card
     return stOk;
 }
 
-Retcode BulkLoader::bindRow(StatementUse& use, int first, const TelValues& tel)
+Retcode BulkLoader::bindRow(StatementUse& use, int first, const TelValues& tel, bool check)
 {
-    const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
-    if (const Retcode rc = checkTexts(schema::Table::tel, schema::tfNumber, texts, 4); rc != stOk) {
-        failedPath_ = telPath_;
-        detail_ = rowName(tel);
-        return rc;
+    if (check) {
+        if (const Retcode rc = checkTelTexts(tel); rc != stOk) {
+            failedPath_ = telPath_;
+            detail_ = rowName(tel);
+            return rc;
+        }
     }
     use.bindInt(first, tel.entryNo);
     use.bindInt(first + 1, tel.cardNo);
@@ -118,12 +118,12 @@ Retcode BulkLoader::bindRow(StatementUse& use, int first, const TelValues& tel)
 }
 
 template <typename Row>
-Retcode BulkLoader::addRow(const Statement& single, const Row& row, const std::string& path)
+Retcode BulkLoader::addRow(const Statement& single, const Row& row, const std::string& path, bool check)
 {
     if (!inTransaction_)
         return stDatabaseNotOpen;
     StatementUse use(single);
-    if (const Retcode rc = bindRow(use, 1, row); rc != stOk)
+    if (const Retcode rc = bindRow(use, 1, row, check); rc != stOk)
         return rc;
     const Retcode rc = use.run();
     if (rc == stOk)
@@ -135,12 +135,12 @@ Retcode BulkLoader::addRow(const Statement& single, const Row& row, const std::s
 
 Retcode BulkLoader::addCard(const CardValues& card)
 {
-    return addRow(insertCard_, card, cardsPath_);
+    return addRow(insertCard_, card, cardsPath_, true);
 }
 
 Retcode BulkLoader::addTel(const TelValues& tel)
 {
-    return addRow(insertTel_, tel, telPath_);
+    return addRow(insertTel_, tel, telPath_, true);
 }
 
 Retcode BulkLoader::prepareBatch(Statement& st, const char* table, int columns, const std::string& path)
@@ -160,7 +160,7 @@ Retcode BulkLoader::prepareBatch(Statement& st, const char* table, int columns, 
 
 template <typename RowAt>
 Retcode BulkLoader::addRows(Statement& batch, const Statement& single, const char* table, int columns,
-                            const std::string& path, std::size_t count, const RowAt& rowAt)
+                            const std::string& path, std::size_t count, const RowAt& rowAt, bool check)
 {
     if (const Retcode rc = prepareBatch(batch, table, columns, path); rc != stOk)
         return rc;
@@ -168,13 +168,14 @@ Retcode BulkLoader::addRows(Statement& batch, const Statement& single, const cha
     for (; i + batchRows <= count; i += batchRows) {
         StatementUse use(batch);
         for (int r = 0; r < batchRows; ++r)
-            if (const Retcode rc = bindRow(use, r * columns + 1, rowAt(i + static_cast<std::size_t>(r))); rc != stOk)
+            if (const Retcode rc = bindRow(use, r * columns + 1, rowAt(i + static_cast<std::size_t>(r)), check);
+                rc != stOk)
                 return rc;
         if (const Retcode rc = use.run(); rc != stOk)
             return fail(rc, path);
     }
     for (; i < count; ++i)
-        if (const Retcode rc = addRow(single, rowAt(i), path); rc != stOk)
+        if (const Retcode rc = addRow(single, rowAt(i), path, check); rc != stOk)
             return rc;
     return stOk;
 }
@@ -184,7 +185,7 @@ Retcode BulkLoader::addCards(const std::vector<CardValues>& cards)
     if (!inTransaction_)
         return stDatabaseNotOpen;
     return addRows(insertCards_, insertCard_, "main.CARDS", 12, cardsPath_, cards.size(),
-                   [&](std::size_t i) -> const CardValues& { return cards[i]; });
+                   [&](std::size_t i) -> const CardValues& { return cards[i]; }, true);
 }
 
 Retcode BulkLoader::addTels(const std::vector<TelValues>& tels)
@@ -201,7 +202,38 @@ Retcode BulkLoader::addTels(const std::vector<TelValues>& tels)
         return x.entryNo != y.entryNo ? x.entryNo < y.entryNo : x.cardNo < y.cardNo;
     });
     return addRows(insertTels_, insertTel_, "tel.TEL", 6, telPath_, order.size(),
-                   [&](std::size_t i) -> const TelValues& { return tels[order[i]]; });
+                   [&](std::size_t i) -> const TelValues& { return tels[order[i]]; }, true);
+}
+
+Retcode BulkLoader::addCheckedCards(const std::vector<CheckedCard>& cards)
+{
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    cardOrder_.clear();
+    telOrder_.clear();
+    withMore_.clear();
+    for (const CheckedCard& c : cards) {
+        cardOrder_.push_back(c.card);
+        if (c.telCount > 0)
+            withMore_.push_back(&c);
+    }
+    // TEL's key leads with the entry number: every first entry in card order, then every
+    // second, and so on.
+    for (std::size_t round = 0; !withMore_.empty(); ++round) {
+        std::size_t kept = 0;
+        for (const CheckedCard* c : withMore_) {
+            telOrder_.push_back(&c->tels[round]);
+            if (c->telCount > round + 1)
+                withMore_[kept++] = c;
+        }
+        withMore_.resize(kept);
+    }
+    if (const Retcode rc = addRows(insertCards_, insertCard_, "main.CARDS", 12, cardsPath_, cardOrder_.size(),
+                                   [&](std::size_t i) -> const CardValues& { return *cardOrder_[i]; }, false);
+        rc != stOk)
+        return rc;
+    return addRows(insertTels_, insertTel_, "tel.TEL", 6, telPath_, telOrder_.size(),
+                   [&](std::size_t i) -> const TelValues& { return *telOrder_[i]; }, false);
 }
 
 Retcode BulkLoader::runGroupStatement(const Statement& st)

@@ -27,6 +27,15 @@ struct TelValues {
     std::string number, kind, description, isDefault;   // "" is a blank field
 };
 
+// A card and its entries as a caller that has checked their texts (checkCardTexts and
+// checkTelTexts in rowvalues.h gave stOk) hands them over, entries numbered 1, 2, ...
+// The rows are read where they stand, and must stay there until the call returns.
+struct CheckedCard {
+    const CardValues* card = nullptr;
+    const TelValues* tels = nullptr;
+    std::size_t telCount = 0;
+};
+
 class BulkLoader : public TablePair {
 public:
     BulkLoader() = default;
@@ -49,6 +58,10 @@ public:
     // On failure some of them may be in; the caller then rolls back.
     [[nodiscard]] Retcode addCards(const std::vector<CardValues>& cards);
     [[nodiscard]] Retcode addTels(const std::vector<TelValues>& tels);
+    // As addCards and addTels of the cards and their entries, without checking their
+    // texts again. Cards in ascending card number put their TEL rows in key order
+    // without a sort (in any other order they go in all the same, more slowly).
+    [[nodiscard]] Retcode addCheckedCards(const std::vector<CheckedCard>& cards);
     // A group of rows (a card and its entries) that goes in whole or not at all inside
     // the transaction: begun, then either kept or dropped.
     [[nodiscard]] Retcode beginGroup();
@@ -69,14 +82,15 @@ private:
     using StatementUse = store_detail::StatementUse;
 
     [[nodiscard]] Retcode highest(const char* sql, const std::string& path, std::int32_t& cardNo);
-    [[nodiscard]] Retcode bindRow(StatementUse& use, int first, const CardValues& card);
-    [[nodiscard]] Retcode bindRow(StatementUse& use, int first, const TelValues& tel);
+    // check: the texts are checked first (a refusal names the row).
+    [[nodiscard]] Retcode bindRow(StatementUse& use, int first, const CardValues& card, bool check);
+    [[nodiscard]] Retcode bindRow(StatementUse& use, int first, const TelValues& tel, bool check);
     template <typename Row>
-    [[nodiscard]] Retcode addRow(const Statement& single, const Row& row, const std::string& path);
+    [[nodiscard]] Retcode addRow(const Statement& single, const Row& row, const std::string& path, bool check);
     // count rows, rowAt(i) the i-th, batchRows to a statement and the rest one by one.
     template <typename RowAt>
     [[nodiscard]] Retcode addRows(Statement& batch, const Statement& single, const char* table, int columns,
-                                  const std::string& path, std::size_t count, const RowAt& rowAt);
+                                  const std::string& path, std::size_t count, const RowAt& rowAt, bool check);
     [[nodiscard]] Retcode prepareBatch(Statement& st, const char* table, int columns, const std::string& path);
     void finish();
     void finalizeStatements();
@@ -86,6 +100,10 @@ private:
     Statement insertCards_, insertTels_;   // batchRows rows a statement
     Statement groupBegin_, groupKeep_, groupDrop_;
     bool inTransaction_ = false;
+    // addCheckedCards' rows, kept from call to call for their room.
+    std::vector<const CardValues*> cardOrder_;
+    std::vector<const TelValues*> telOrder_;
+    std::vector<const CheckedCard*> withMore_;
 };
 
 }  // namespace bulkload

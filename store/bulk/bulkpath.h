@@ -30,6 +30,19 @@ public:
     [[nodiscard]] virtual Retcode addTel(const TelValues& tel) = 0;
     [[nodiscard]] virtual Retcode addCards(const std::vector<CardValues>& cards) = 0;
     [[nodiscard]] virtual Retcode addTels(const std::vector<TelValues>& tels) = 0;
+    // An engine without a way of its own takes the rows as addCards and addTels do.
+    [[nodiscard]] virtual Retcode addCheckedCards(const std::vector<CheckedCard>& cards)
+    {
+        std::vector<CardValues> cardRows;
+        std::vector<TelValues> telRows;
+        cardRows.reserve(cards.size());
+        for (const CheckedCard& c : cards) {
+            cardRows.push_back(*c.card);
+            telRows.insert(telRows.end(), c.tels, c.tels + c.telCount);
+        }
+        const Retcode rc = addCards(cardRows);
+        return rc == stOk ? addTels(telRows) : rc;
+    }
     [[nodiscard]] virtual Retcode beginGroup() = 0;
     [[nodiscard]] virtual Retcode keepGroup() = 0;
     virtual void dropGroup() = 0;

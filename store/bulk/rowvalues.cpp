@@ -3,6 +3,7 @@
 #include "store/cards/tablelayout.h"
 #include "store/engine/utf8.h"
 
+#include <array>
 #include <string>
 
 namespace bulkload {
@@ -18,6 +19,20 @@ Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* 
             return stTextTooLong;
     }
     return stOk;
+}
+
+Retcode checkCardTexts(const CardValues& card)
+{
+    std::array<const std::string*, 11> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = &card.texts[i];
+    return checkTexts(schema::Table::cards, schema::cfFirstName, texts.data(), 11);
+}
+
+Retcode checkTelTexts(const TelValues& tel)
+{
+    const std::string* texts[] = {&tel.number, &tel.kind, &tel.description, &tel.isDefault};
+    return checkTexts(schema::Table::tel, schema::tfNumber, texts, 4);
 }
 
 std::string rowName(const CardValues& card)

@@ -18,6 +18,9 @@ namespace bulkload {
 // field's width in characters (stTextTooLong). texts are the fields from firstField on.
 [[nodiscard]] Retcode checkTexts(schema::Table table, unsigned firstField, const std::string* const* texts,
                                  unsigned count);
+// checkTexts for a card's texts, and for an entry's.
+[[nodiscard]] Retcode checkCardTexts(const CardValues& card);
+[[nodiscard]] Retcode checkTelTexts(const TelValues& tel);
 
 std::string rowName(const CardValues& card);
 std::string rowName(const TelValues& tel);

@@ -1,6 +1,7 @@
 #include "exchange/cardmapping.h"
 #include "exchange/vcardreader.h"
 #include "exchange/vcardwriter.h"
+#include "store/bulk/rowvalues.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,45 @@ TEST(CardMapping, TextThatIsNotUtf8IsReadAsWindows1252)
     const auto m = mapContact(contact("J\xfcrgen", "M\x9c", {entry('v', "1")}));
     EXPECT_EQ(m.card.texts[exchange::firstName], "Jürgen");
     EXPECT_EQ(m.card.texts[exchange::surname], "Mœ");
+}
+
+// The import's writer binds the rows of a card marked checked without looking at their
+// texts again: whatever a file holds, the mapping must give rows that keep the tables'
+// rules, and say so.
+TEST(CardMapping, WhateverAFileHoldsTheRowsKeepTheTablesRulesAndAreMarkedSo)
+{
+    const std::string wide = "\xF0\x9F\x98\x80";   // one character of four bytes
+    std::string many;
+    for (int i = 0; i < 70; ++i)
+        many += wide;
+    const std::string nul("Ann\0Lee", 7);
+    struct Case {
+        const char* what;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"plain", "Ann"},
+        {"not UTF-8", "J\xfcrgen \xC3"},
+        {"NUL and controls", nul + "\x01\x7F\r\n"},
+        {"four-byte characters past every width", many},
+        {"a long ASCII run", std::string(600, 'x')},
+        {"a surrogate and an overlong form", "\xED\xA0\x80\xC0\xAF"},
+    };
+    for (const Case& c : cases) {
+        Contact in = contact(c.value, c.value, {entry('v', c.value, 1, c.value), entry('e', c.value + "@x", 0, c.value)});
+        for (std::size_t f = 0; f < exchange::fieldCount; ++f)
+            if (f != exchange::firstName && f != exchange::surname)
+                in.texts[f] = c.value;
+        in.wholeName = c.value;
+        in.extras.push_back("Nickname: " + c.value);
+        const auto m = mapContact(in);
+        ASSERT_TRUE(m.usable) << c.what;
+        EXPECT_TRUE(m.checked) << c.what;
+        EXPECT_EQ(bulkload::checkCardTexts(m.card), stOk) << c.what;
+        for (const auto& e : m.entries)
+            EXPECT_EQ(bulkload::checkTelTexts(e), stOk) << c.what << ": entry " << e.entryNo;
+    }
+    EXPECT_FALSE(mapContact(Contact{}).checked);   // nothing to write
 }
 
 }  // namespace

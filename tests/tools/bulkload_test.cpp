@@ -148,6 +148,58 @@ TEST(BulkLoader, RefusesJustWhatTheFilesOwnRulesRefuse)
     EXPECT_EQ(loader.commit(), stOk);
 }
 
+// The import hands over cards whose texts it has checked, each with its entries; they
+// go in as the same rows through addCards and addTels would, in statements of many rows
+// and the rest one by one, and a taken key is still refused.
+TEST(BulkLoader, CheckedCardsGoInAsTheSameRowsThroughAddCardsAndAddTels)
+{
+    std::vector<CardValues> cards;
+    std::vector<std::vector<TelValues>> entries;
+    for (std::int32_t no = 1; no <= 47; ++no) {
+        cards.push_back(cardWith(no, "Card " + std::to_string(no)));
+        cards.back().texts[9] = no % 5 == 0 ? "Notes of\ncard " + std::to_string(no) : "";
+        entries.emplace_back();
+        for (int e = 1; e <= no % 4; ++e) {
+            TelValues t;
+            t.entryNo = static_cast<std::int16_t>(e);
+            t.cardNo = no;
+            t.number = std::to_string(no * 100 + e);
+            t.kind = "v";
+            t.isDefault = e == 1 ? "Y" : "N";
+            entries.back().push_back(t);
+        }
+    }
+    TableDir plain, checked;
+    {
+        BulkLoader loader;
+        ASSERT_EQ(loader.begin(plain.cardsPath, plain.telPath), stOk) << loader.detail();
+        std::vector<TelValues> tels;
+        for (const auto& e : entries)
+            tels.insert(tels.end(), e.begin(), e.end());
+        ASSERT_EQ(loader.addCards(cards), stOk) << loader.detail();
+        ASSERT_EQ(loader.addTels(tels), stOk) << loader.detail();
+        ASSERT_EQ(loader.commit(), stOk);
+    }
+    BulkLoader loader;
+    ASSERT_EQ(loader.begin(checked.cardsPath, checked.telPath), stOk) << loader.detail();
+    std::vector<bulkload::CheckedCard> first, second;
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        (i < 23 ? first : second).push_back({&cards[i], entries[i].data(), entries[i].size()});
+    ASSERT_EQ(loader.addCheckedCards(first), stOk) << loader.detail();
+    ASSERT_EQ(loader.addCheckedCards(second), stOk) << loader.detail();
+    ASSERT_EQ(loader.addCheckedCards({}), stOk);
+    ASSERT_EQ(loader.commit(), stOk);
+    EXPECT_EQ(checked.cardsText(), plain.cardsText());
+    EXPECT_EQ(checked.telsText(), plain.telsText());
+
+    ASSERT_EQ(loader.begin(checked.cardsPath, checked.telPath), stOk) << loader.detail();
+    EXPECT_EQ(loader.addCheckedCards({first[3]}), stKeyViolation);
+    EXPECT_EQ(loader.failedPath(), checked.cardsPath);
+    const CardValues fresh = cardWith(99, "Fresh");
+    EXPECT_EQ(loader.addCheckedCards({{&fresh, entries[2].data(), entries[2].size()}}), stKeyViolation);
+    EXPECT_EQ(loader.failedPath(), checked.telPath);
+}
+
 TEST(BulkLoader, RefusesFilesThatAreNoPairOfOurTables)
 {
     TableDir dir;
