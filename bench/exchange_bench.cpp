@@ -2,10 +2,15 @@
 // process of its own, beside Debian's abook converting the same file in the same run
 // (abook is only timed, as a yardstick): into its own format for an import, out of it
 // for an export. The tool's peak memory is printed with each time, and the figures of
-// the largest size beside those of the smallest. Sizes from the arguments, 100,000 and
-// 1,000,000 cards when none are given. Then one card of many telephone lines beside as
-// many cards of one line.
+// the largest size beside those of the smallest. Each import is also shown beside its
+// floor: SQLite's own cost of storing the rows it wrote (read back from its tables), through
+// the C API as bench/bulk_load does, in the same run. Sizes from the arguments, 100,000
+// and 1,000,000 cards when none are given. Then one card of many telephone lines beside
+// as many cards of one line.
 #include "bench/exchangesetup.h"
+#include "bench/sqlitefloor.h"
+#include "store/bulk/bulkread.h"
+#include "store/cards/tablepath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +29,28 @@ struct Figures {
     double vcfMB = 0, csvMB = 0;
     Run importVcf{1e9, 0}, importCsv{1e9, 0}, exportVcf{1e9, 0}, exportCsv{1e9, 0};
     Run abookFromVcf{1e9, 0}, abookFromCsv{1e9, 0}, abookToVcf{1e9, 0}, abookToCsv{1e9, 0};
+    double floorVcf = 1e9, floorCsv = 1e9;   // SQLite's own cost of the rows each import wrote
 };
+
+// The rows an import wrote into the tables of cards.
+sqlitefloor::Rows rowsOf(const std::string& cards)
+{
+    sqlitefloor::Rows rows;
+    bulkload::BulkReader reader;
+    if (reader.begin(cards, telTablePath(cards)) != stOk ||
+        reader.readCards([&](const bulkload::CardValues& c) {
+            rows.cards.push_back(c);
+            return true;
+        }) != stOk ||
+        reader.readTels([&](const bulkload::TelValues& t) {
+            rows.tels.push_back(t);
+            return true;
+        }) != stOk)
+        die("cannot read back " + cards + ": " + reader.detail());
+    reader.end();
+    sqlitefloor::sortTels(rows);
+    return rows;
+}
 
 // The better time of two; the larger peak, since a peak is what memory must hold.
 void keepBest(Run& best, const Run& run)
@@ -96,6 +122,11 @@ Figures run(long count, const fs::path& root, bool withAbook)
     for (const Run* r : {&f.importVcf, &f.importCsv, &f.exportVcf, &f.exportCsv})
         if (r->seconds < 0)
             die("the table tool failed on the files of " + dir.string());
+    for (const auto& [from, floor] : {std::pair{"from-vcf", &f.floorVcf}, std::pair{"from-csv", &f.floorCsv}}) {
+        const sqlitefloor::Rows rows = rowsOf((dir / from / "CARDS.DB").string());
+        for (int round = 0; round < rounds; ++round)
+            *floor = std::min(*floor, sqlitefloor::sqliteSeconds((dir / "floor").string(), rows, false));
+    }
     fs::remove_all(dir);
     return f;
 }
@@ -103,21 +134,24 @@ Figures run(long count, const fs::path& root, bool withAbook)
 void print(const Figures& f, bool withAbook)
 {
     std::printf("\n%ld cards (vCard file %.1f MB, CSV %.1f MB)\n", f.count, f.vcfMB, f.csvMB);
-    std::printf("  %-12s %9s %9s   %-22s %9s %9s %7s\n", "", "seconds", "peak MiB", "abook --convert", "seconds",
-                "peak MiB", "ratio");
-    const auto line = [&](const char* what, const Run& ours, const char* theirs, const Run& abook) {
+    std::printf("  %-12s %9s %9s   %-22s %9s %9s %7s   %12s %7s\n", "", "seconds", "peak MiB", "abook --convert",
+                "seconds", "peak MiB", "ratio", "SQLite floor", "ratio");
+    const auto line = [&](const char* what, const Run& ours, const char* theirs, const Run& abook, double floor) {
         std::printf("  %-12s %9.3f %9.1f", what, ours.seconds, ours.peakMiB);
         if (!withAbook || abook.seconds <= 0)
-            std::printf("   %-22s\n", "(not run)");
+            std::printf("   %-22s %9s %9s %7s", "(not run)", "", "", "");
         else
-            std::printf("   %-22s %9.3f %9.1f %6.2fx\n", theirs, abook.seconds, abook.peakMiB,
+            std::printf("   %-22s %9.3f %9.1f %6.2fx", theirs, abook.seconds, abook.peakMiB,
                         ours.seconds / abook.seconds);
+        if (floor > 0)
+            std::printf("   %12.3f %6.2fx", floor, ours.seconds / floor);
+        std::printf("\n");
     };
-    line("import vCard", f.importVcf, "vcard to abook", f.abookFromVcf);
-    line("import CSV", f.importCsv, "csv to abook", f.abookFromCsv);
-    line("export vCard", f.exportVcf, "abook to vcard", f.abookToVcf);
-    line("export CSV", f.exportCsv, "abook to csv", f.abookToCsv);
-    std::printf("  (target: each ratio below 1)\n");
+    line("import vCard", f.importVcf, "vcard to abook", f.abookFromVcf, f.floorVcf);
+    line("import CSV", f.importCsv, "csv to abook", f.abookFromCsv, f.floorCsv);
+    line("export vCard", f.exportVcf, "abook to vcard", f.abookToVcf, 0);
+    line("export CSV", f.exportCsv, "abook to csv", f.abookToCsv, 0);
+    std::printf("  (target: each ratio to abook below 1, each import within 1.2x of its floor)\n");
 }
 
 // The largest size beside the smallest: time and peak memory as ratios.
