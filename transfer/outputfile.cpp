@@ -8,8 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// Enough that a short file (a report, a small export) starts no thread.
+constexpr std::uint64_t firstSync = std::uint64_t{1} << 20;
+
+}  // namespace
+
 OutputFile::~OutputFile()
 {
+    sync_.reset();
     if (fd_ > STDERR_FILENO)
         close(fd_);
     if (!temporary_.empty())
@@ -75,6 +83,11 @@ bool OutputFile::write(std::string& out, std::string& error)
         (void)sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(out.size()), SYNC_FILE_RANGE_WRITE);
     written_ += out.size();
     out.clear();
+    // A file of a few kilobytes is flushed at the end alone.
+    if (!temporary_.empty() && !sync_ && written_ >= firstSync)
+        sync_ = std::make_unique<OutputSync>(fd_);
+    if (sync_)
+        sync_->wrote(written_);
     return true;
 }
 
@@ -88,6 +101,12 @@ bool OutputFile::finish(std::string& error)
                 return fail(errno, error);
         }
         return true;
+    }
+    if (sync_) {
+        const int err = sync_->stop();
+        sync_.reset();
+        if (err != 0)
+            return fail(err, error);
     }
     if (fsync(fd_) != 0)
         return fail(errno, error);

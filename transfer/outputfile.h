@@ -1,7 +1,10 @@
 // Writing an export: to standard output, or to a file that appears whole or not at all.
 #pragma once
 
+#include "transfer/outputsync.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class OutputFile {
@@ -18,7 +21,8 @@ public:
     bool open(const std::string& path, std::string& error);
     // Writes out and empties it.
     bool write(std::string& out, std::string& error);
-    // Flushes to disk and gives the file its name.
+    // Flushes to disk and gives the file its name: a failed flush of any part of the
+    // file, in the background or now, fails it.
     bool finish(std::string& error);
 
 private:
@@ -27,4 +31,5 @@ private:
     std::string path_, temporary_;
     int fd_ = -1;
     std::uint64_t written_ = 0;
+    std::unique_ptr<OutputSync> sync_;   // from the first megabytes of a file on
 };
