@@ -2,6 +2,7 @@
 
 #include "exchange/csvwriter.h"
 #include "store/bulk/bulkread.h"
+#include "store/bulk/telkeyruns.h"
 #include "transfer/fileerror.h"
 #include "transfer/tablebulk.h"
 
@@ -217,6 +218,9 @@ private:
         if (!count(reader))
             return;
         CardWalk walk(format_, most_, cardsPath_, telPath_);
+        bulkload::TelKeyRuns keyRuns;
+        bool inKeyRuns = false;
+        const Retcode begun = keyRuns.begin(reader, inKeyRuns);
         for (;;) {
             std::size_t number = 0;
             bulkload::CardRange range;
@@ -234,8 +238,11 @@ private:
             part.result.clear();
             part.out.clear();
             part.failure = {};
-            StreamRows tel;
-            Retcode rc = reader.telRowsByCardIn(range, tel.stream);
+            StreamRows byIndex;
+            Retcode rc = begun;
+            if (rc == stOk)
+                rc = inKeyRuns ? keyRuns.startRange(range) : reader.telRowsByCardIn(range, byIndex.stream);
+            bulkload::RowSource& tel = inKeyRuns ? static_cast<bulkload::RowSource&>(keyRuns) : byIndex;
             bool stopped = false;
             if (rc == stOk)
                 rc = walk.walk([&](const CardWalk::Visit& visit) { return reader.readCardRowsIn(range, visit); }, tel,

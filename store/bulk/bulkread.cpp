@@ -18,9 +18,11 @@ int columnsOf(schema::Table table)
     return static_cast<int>(store_detail::layoutOf(table).size());
 }
 
+}  // namespace
+
 // Each value taken once from the statement and read through its value object: the
 // column calls each check the statement again, and a row is read for every card.
-void readRow(const store_detail::StatementUse& use, StoredRow& row)
+void readStoredRow(const store_detail::StatementUse& use, StoredRow& row)
 {
     sqlite3_stmt* const statement = use.get();
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -37,7 +39,10 @@ void readRow(const store_detail::StatementUse& use, StoredRow& row)
             v.number = 0;
             v.bytes.clear();
             continue;
-        case SQLITE_FLOAT: v.type = StoredValue::Type::real; break;
+        case SQLITE_FLOAT:
+            v.type = StoredValue::Type::real;
+            v.real = sqlite3_value_double(value);
+            break;
         case SQLITE_TEXT: v.type = StoredValue::Type::text; break;
         default: v.type = StoredValue::Type::blob; break;
         }
@@ -47,6 +52,8 @@ void readRow(const store_detail::StatementUse& use, StoredRow& row)
         v.bytes.assign(bytes ? bytes : "", bytes ? static_cast<std::size_t>(sqlite3_value_bytes(value)) : 0);
     }
 }
+
+namespace {
 
 // The query of table's rows in range, in the order given (?1 the range's start, ?2 its
 // end, where it has them).
@@ -120,7 +127,7 @@ Retcode BulkReader::readRows(const std::string& sql, int columns, const std::str
             return fail(rc, path);
         if (!more)
             return stOk;
-        readRow(use, row);
+        readStoredRow(use, row);
         if (!visit(row))
             return stOk;
     }
@@ -192,7 +199,7 @@ Retcode RowStream::next(bool& more)
         use_.reset();
         return rc == stOk ? rc : reader_->fail(rc, reader_->telPath_);
     }
-    readRow(*use_, row_);
+    readStoredRow(*use_, row_);
     return stOk;
 }
 

@@ -24,10 +24,15 @@ struct StoredValue {
     Type type = Type::null;
     std::int64_t number = 0;   // an integer's value
     std::string bytes;         // a text's or a blob's bytes unchecked, a number's in decimal
+    double real = 0;           // a real's value
 };
 
 // The fields of one row in field order (index 0 is field 1).
 using StoredRow = std::vector<StoredValue>;
+
+// The current row of use, a query of one table's fields in field order, into row (of
+// as many values).
+void readStoredRow(const store_detail::StatementUse& use, StoredRow& row);
 
 // Card numbers from `from` up to before `to`; an end not given is open. A range open
 // above also holds rows whose card number another program stored as text or binary
@@ -39,6 +44,7 @@ struct CardRange {
 // The rows of one query, stepped one at a time while other queries of the same read go
 // on. It must end before the reader that opened it.
 class BulkReader;
+class TelKeyRuns;
 
 class RowStream {
 public:
@@ -114,6 +120,7 @@ public:
 
 private:
     friend class RowStream;
+    friend class TelKeyRuns;
     // Steps the rows of sql, handing each to visit while it answers true.
     [[nodiscard]] Retcode readRows(const std::string& sql, int columns, const std::string& path,
                                    const CardRange& range, const std::function<bool(const StoredRow&)>& visit);
