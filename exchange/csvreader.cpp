@@ -49,6 +49,17 @@ struct Layout {
     bool anyKnown = false;
 };
 
+}  // namespace
+
+// What a file's header row tells the reading of every record after it.
+struct CsvHead {
+    char delimiter = ',';
+    Layout layout;
+    bool own = false;   // Ringlore's own columns
+};
+
+namespace {
+
 // What each column gives: by the header row's names, or by the user's map.
 Layout layoutOf(const std::vector<std::optional<CsvColumn>>& columns, const std::vector<std::string_view>& names)
 {
@@ -421,38 +432,57 @@ public:
     void contact(Contact) override {}
 };
 
-// The cards of records, each handed to sink as it is read.
-void readRecords(CsvRecords& records, ReadSink& sink, const ReadOptions& options)
+// Reads the header row (the first record that is not blank) and says what it tells;
+// none, after the problem is told, when no card can follow it. record and next are then
+// the header's, or the first card's when first is set.
+std::optional<CsvHead> readHead(CsvRecords& records, CsvRecord& record, CsvRecords::Next& next, bool& first,
+                                ReadSink& sink, const ReadOptions& options)
 {
-    CsvRecord record;
-    CsvRecords::Next next = firstRecord(records, record);
+    next = firstRecord(records, record);
     if (next == CsvRecords::Next::end) {
         sink.problem({record.line, "the file holds no header row"});
-        return;
+        return std::nullopt;
     }
     if (next == CsvRecords::Next::unclosedQuote) {
         sink.problem({record.line, std::string(unclosedMessage)});
-        return;
+        return std::nullopt;
     }
     if (next == CsvRecords::Next::tooLarge && !options.columns) {
         sink.problem({record.line, tooLargeMessage("the header row", "columns") + ": the file is not read"});
-        return;
+        return std::nullopt;
     }
-    const Layout layout = options.columns ? layoutOf(options.columns->columns, {}) : layoutOf(record);
-    if (!layout.anyKnown) {
-        sink.problem({record.line, "no column of the header row is known: " + joined(layout.passedOver)
+    CsvHead head;
+    head.delimiter = records.delimiter();
+    head.layout = options.columns ? layoutOf(options.columns->columns, {}) : layoutOf(record);
+    if (!head.layout.anyKnown) {
+        sink.problem({record.line, "no column of the header row is known: " + joined(head.layout.passedOver)
                                        + " (--columns says which column is which)"});
-        return;
+        return std::nullopt;
     }
-    if (!layout.passedOver.empty())
-        sink.warning("columns passed over: " + joined(layout.passedOver));
-    const bool own = !options.columns && isOwnCsvHeader(record);
+    if (!head.layout.passedOver.empty())
+        sink.warning("columns passed over: " + joined(head.layout.passedOver));
+    head.own = !options.columns && isOwnCsvHeader(record);
     // With a map, the first row is a card unless it is plainly a header.
-    bool first = options.columns && (next == CsvRecords::Next::tooLarge || !isHeaderRow(record, *options.columns));
+    first = options.columns && (next == CsvRecords::Next::tooLarge || !isHeaderRow(record, *options.columns));
     if (options.columns && !first)
         sink.warning("line " + std::to_string(record.line) + " is taken for a header row and passed over");
+    return head;
+}
 
-    while (first || (next = records.next(record)) == CsvRecords::Next::record || next == CsvRecords::Next::tooLarge) {
+// The cards of the records after the header, each handed to sink as it is read; first:
+// record (read as next says) is the first of them. A part may end the reading between
+// two records.
+void readBody(CsvRecords& records, CsvRecord& record, CsvRecords::Next next, bool first, const CsvHead& head,
+              ReadSink& sink, TextPart* part)
+{
+    for (;;) {
+        if (!first) {
+            if (part != nullptr && records.offset() >= part->until && part->endsAt(records.offset(), records.line()))
+                return;
+            next = records.next(record);
+            if (next != CsvRecords::Next::record && next != CsvRecords::Next::tooLarge)
+                break;
+        }
         first = false;
         if (next == CsvRecords::Next::tooLarge) {
             sink.problem({record.line, tooLargeMessage("the record", "fields")});
@@ -460,17 +490,28 @@ void readRecords(CsvRecords& records, ReadSink& sink, const ReadOptions& options
         }
         if (record.blank())
             continue;
-        if (own)
+        if (head.own)
             removeFormulaGuards(record);
         Contact contact;
         contact.line = record.line;
-        readNames(layout, record, contact);
-        readAddress(layout, record, contact);
-        readEntries(layout, record, contact);
+        readNames(head.layout, record, contact);
+        readAddress(head.layout, record, contact);
+        readEntries(head.layout, record, contact);
         sink.contact(std::move(contact));
     }
     if (next == CsvRecords::Next::unclosedQuote)
         sink.problem({record.line, std::string(unclosedMessage)});
+}
+
+// The cards of records, each handed to sink as it is read.
+void readRecords(CsvRecords& records, ReadSink& sink, const ReadOptions& options, TextPart* part = nullptr)
+{
+    CsvRecord record;
+    CsvRecords::Next next{};
+    bool first = false;
+    const std::optional<CsvHead> head = readHead(records, record, next, first, sink, options);
+    if (head)
+        readBody(records, record, next, first, *head, sink, part);
 }
 
 }  // namespace
@@ -488,6 +529,33 @@ void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const
     CsvRecords records(source, facts.hasLf);
     startRecords(records);
     readRecords(records, sink, options);
+}
+
+void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options, TextPart& part)
+{
+    CsvRecords records(source, facts.hasLf, part.firstLine);
+    startRecords(records);
+    readRecords(records, sink, options, &part);
+}
+
+std::shared_ptr<const CsvHead> readCsvHead(TextSource& source, const StreamFacts& facts, const ReadOptions& options)
+{
+    CsvRecords records(source, facts.hasLf);
+    startRecords(records);
+    CsvRecord record;
+    CsvRecords::Next next{};
+    bool first = false;
+    QuietSink quiet;
+    std::optional<CsvHead> head = readHead(records, record, next, first, quiet, options);
+    return head ? std::make_shared<const CsvHead>(std::move(*head)) : nullptr;
+}
+
+void readCsv(TextSource& source, const StreamFacts& facts, const CsvHead& head, ReadSink& sink, TextPart& part)
+{
+    CsvRecords records(source, facts.hasLf, part.firstLine);
+    records.setDelimiter(head.delimiter);
+    CsvRecord record;
+    readBody(records, record, CsvRecords::Next::record, false, head, sink, &part);
 }
 
 ReadResult readCsv(std::string_view fileBytes, const ReadOptions& options)

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange/contact.h"
 #include "exchange/readoptions.h"
+#include "exchange/textpart.h"
 #include "exchange/textsource.h"
 
 namespace exchange {
@@ -24,6 +26,17 @@ void readCsv(std::string_view fileBytes, ReadSink& sink, const ReadOptions& opti
 // The same for a file of UTF-8 text handed over in pieces by source, held only a record
 // or two at a time.
 void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options = {});
+
+// Reading a file of UTF-8 text in parts, each as readCsv reads it there: the first part
+// from the file's start, every other from the start of a record after the header row,
+// to where part says it ends.
+void readCsv(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options,
+             TextPart& part);
+// What the header row tells the parts after the first; none when the file's reading
+// ends at its header (the first part tells why). source: the file from its start.
+struct CsvHead;
+std::shared_ptr<const CsvHead> readCsvHead(TextSource& source, const StreamFacts& facts, const ReadOptions& options);
+void readCsv(TextSource& source, const StreamFacts& facts, const CsvHead& head, ReadSink& sink, TextPart& part);
 
 // The first rows of a CSV file as the reader splits them, for a user who says which
 // column is which.

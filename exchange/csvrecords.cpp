@@ -51,7 +51,8 @@ char chooseCsvDelimiter(std::string_view text)
 // A record past the bound is read past, so the window takes two of them and more.
 constexpr std::size_t windowBytes = 2 * limits::lineBytes + (std::size_t{4} << 20);
 
-CsvRecords::CsvRecords(TextSource& source, bool fileHasLf) : window_(source, windowBytes), fileHasLf_(fileHasLf)
+CsvRecords::CsvRecords(TextSource& source, bool fileHasLf, long firstLine)
+    : window_(source, windowBytes), line_(firstLine), fileHasLf_(fileHasLf)
 {
     // The header row, as far as a header may go.
     std::size_t looked = 0;

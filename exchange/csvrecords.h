@@ -5,6 +5,7 @@
 #include "exchange/textsource.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +36,13 @@ public:
     {
     }
     // The text as source hands it over, only the part at hand held; fileHasLf: a line
-    // feed is somewhere in it. The delimiter is set once head() has been looked at.
-    CsvRecords(TextSource& source, bool fileHasLf);
+    // feed is somewhere in it. The delimiter is set once head() has been looked at. Its
+    // first line is numbered firstLine.
+    CsvRecords(TextSource& source, bool fileHasLf, long firstLine = 1);
     // The beginning of the text (at least its first line, when that is not too long).
     std::string_view head() const { return text_; }
     void setDelimiter(char delimiter) { delimiter_ = delimiter; }
+    char delimiter() const { return delimiter_; }
 
     enum class Next { record, end, unclosedQuote, tooLarge };
 
@@ -52,6 +55,10 @@ public:
 
     // Passes over the rest of the current line (a "sep=;" line, say).
     void skipLine();
+
+    // Where the next record starts, from the start of the text, and its line.
+    std::uint64_t offset() const { return dropped_ + pos_; }
+    long line() const { return line_; }
 
 private:
     bool quotedField(std::string& out);

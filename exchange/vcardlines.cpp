@@ -95,7 +95,8 @@ bool looksLikeProperty(std::string_view line)
 // A line longer than the bound is cut there, so the window holds two of them and more.
 constexpr std::size_t windowBytes = 2 * limits::lineBytes + (std::size_t{4} << 20);
 
-VCardLines::VCardLines(TextSource& source, bool fileHasLf) : window_(source, windowBytes), fileHasLf_(fileHasLf)
+VCardLines::VCardLines(TextSource& source, bool fileHasLf, long firstLine)
+    : window_(source, windowBytes), fileHasLf_(fileHasLf), lineNumber_(firstLine - 1)
 {
     more();
 }
@@ -115,6 +116,7 @@ void VCardLines::dropRead()
         return;
     text_ = window_.text();
     pos_ -= shift;
+    dropped_ += shift;
     haveAhead_ = false;
 }
 
@@ -181,11 +183,13 @@ bool VCardLines::next(std::string_view& line, long& lineNumber)
         dropRead();
         if (atEnd())
             return false;
+        const std::uint64_t start = dropped_ + pos_;
         const Physical first = peek();
         take();
         if (std::all_of(first.text.begin(), first.text.end(), [](char c) { return c == ' ' || c == '\t'; }))
             continue;
         lineNumber = lineNumber_;
+        lineOffset_ = start;
         std::string_view current = first.text;
         std::string_view last = first.text;   // the physical line taken last
         bool joined = false;

@@ -7,6 +7,7 @@
 
 #include "exchange/textsource.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,8 @@ public:
     {
     }
     // The text as source hands it over, only the part at hand held; fileHasLf: a line
-    // feed is somewhere in it.
-    VCardLines(TextSource& source, bool fileHasLf);
+    // feed is somewhere in it. Its first line is numbered firstLine.
+    VCardLines(TextSource& source, bool fileHasLf, long firstLine = 1);
 
     // The next logical line that is not empty, and the number (from 1) of the physical
     // line it starts on; false at the end of the text. The line stays valid until the
@@ -29,6 +30,8 @@ public:
     // The last line given was longer than limits::lineBytes: it was read past, and only
     // its beginning given.
     bool tooLong() const { return tooLong_; }
+    // Where the last line given starts, from the start of the text.
+    std::uint64_t lineOffset() const { return lineOffset_; }
 
 private:
     struct Physical {
@@ -58,6 +61,8 @@ private:
     Physical ahead_;          // the line at pos_, once peeked
     bool haveAhead_ = false;
     long lineNumber_ = 0;    // of the last physical line taken
+    std::uint64_t dropped_ = 0;      // bytes let go of before the window
+    std::uint64_t lineOffset_ = 0;
     std::string joined_;
     bool tooLong_ = false;
 };

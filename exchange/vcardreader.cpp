@@ -488,7 +488,7 @@ Contact CardBuilder::finish()
 }
 
 void readCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options, std::size_t depth);
-void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_t depth);
+void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_t depth, TextPart* part = nullptr);
 
 // Hands on the cards of an AGENT value as cards of the file, at the AGENT's line; what
 // is said about the value as a whole is said of the card that holds it.
@@ -549,8 +549,8 @@ void readCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& op
 }
 
 // The cards of lines, each handed to sink as it ends; depth: how deep the AGENT values
-// are nested that lines come from.
-void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_t depth)
+// are nested that lines come from. A part may end the reading between two cards.
+void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_t depth, TextPart* part)
 {
     VCardProperty p;
     std::string_view line;
@@ -587,6 +587,9 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
     };
 
     while (lines.next(line, number)) {
+        if (part != nullptr && open.empty() && lines.lineOffset() >= part->until
+            && part->endsAt(lines.lineOffset(), number))
+            return;
         const PropertySyntax syntax = parseProperty(line, p);
         const bool ok = syntax == PropertySyntax::ok;
         if (open.empty()) {
@@ -664,7 +667,7 @@ void readLines(VCardLines& lines, FileCoding& coding, ReadSink& sink, std::size_
             open.back().builder.note("no END:VCARD before the end of the file: the card is kept as read");
         end();
     }
-    if (!anyCard)
+    if (!anyCard && (part == nullptr || part->beginsFile))
         sink.problem({1, "the file holds no vCard (no BEGIN:VCARD line)"});
 }
 
@@ -675,6 +678,17 @@ void readVCards(TextSource& source, const StreamFacts& facts, ReadSink& sink, co
     FileCoding coding(facts.encoding, options.encoding, [&](std::string text) { sink.warning(std::move(text)); });
     VCardLines lines(source, facts.hasLf);
     readLines(lines, coding, sink, 0);
+}
+
+void readVCards(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options, TextPart& part)
+{
+    // How the file's encoding was chosen is told once, by the part that begins it.
+    FileCoding coding(facts.encoding, options.encoding, [&](std::string text) {
+        if (part.beginsFile)
+            sink.warning(std::move(text));
+    });
+    VCardLines lines(source, facts.hasLf, part.firstLine);
+    readLines(lines, coding, sink, 0, &part);
 }
 
 ReadResult readVCards(std::string_view fileBytes, const ReadOptions& options)

@@ -3,6 +3,7 @@
 
 #include "exchange/contact.h"
 #include "exchange/readoptions.h"
+#include "exchange/textpart.h"
 #include "exchange/textsource.h"
 
 #include <string_view>
@@ -22,5 +23,9 @@ ReadResult readVCards(std::string_view fileBytes, const ReadOptions& options = {
 void readVCards(std::string_view fileBytes, ReadSink& sink, const ReadOptions& options = {});
 // The same for a file handed over in pieces by source, held only a line or two at a time.
 void readVCards(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options = {});
+// The cards of a part of a file of UTF-8 text, read as readVCards reads them there: from
+// the part's start (where a card begins, outside any other) to where part says it ends.
+void readVCards(TextSource& source, const StreamFacts& facts, ReadSink& sink, const ReadOptions& options,
+                TextPart& part);
 
 }  // namespace exchange

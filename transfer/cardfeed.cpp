@@ -1,20 +1,35 @@
 #include "transfer/cardfeed.h"
 
+#include <limits>
 #include <utility>
 
 namespace {
 
-// Items handed over at a time, and held at most: enough that the reading runs on while a
-// batch is written, and little memory beside a batch.
+// Items handed over at a time, and held at most for a part: enough that the reading
+// runs on while a batch is written, and little memory beside a batch.
 constexpr std::size_t blockItems = 64;
 constexpr std::size_t mostItems = 8192;
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
+
+struct CardFeed::Part {
+    explicit Part(FeedPart s) : start(s) {}
+    const FeedPart start;
+    std::deque<std::vector<FeedItem>> queue;   // blocks of items
+    std::size_t queued = 0;                    // items in it
+    bool started = false;
+    bool done = false;
+    bool dropped = false;     // it began inside a card: nothing of it is wanted
+    std::size_t then = none;  // once done: the part the reading goes on with; none: the file ended
+    std::exception_ptr thrown;
+    std::atomic<bool> stop{false};
+};
 
 // Maps each card as the reader finds it, and hands items over a block at a time.
 class CardFeed::Sink : public exchange::ReadSink {
 public:
-    explicit Sink(CardFeed& feed) : feed_(feed) { block_.reserve(blockItems); }
+    Sink(CardFeed& feed, Part& part) : feed_(feed), part_(part) { block_.reserve(blockItems); }
     ~Sink() override = default;
 
     void warning(std::string text) override
@@ -34,7 +49,7 @@ public:
     }
     void contact(exchange::Contact contact) override
     {
-        if (feed_.stopped_.load(std::memory_order_relaxed))
+        if (part_.stop.load(std::memory_order_relaxed))
             return;
         FeedItem item;
         item.kind = FeedItem::Kind::card;
@@ -47,7 +62,7 @@ public:
     void flush()
     {
         if (!block_.empty())
-            feed_.put(std::move(block_));
+            feed_.put(part_, std::move(block_));
         block_.clear();
         block_.reserve(blockItems);
     }
@@ -55,7 +70,7 @@ public:
 private:
     void add(FeedItem item)
     {
-        if (feed_.stopped_.load(std::memory_order_relaxed))
+        if (part_.stop.load(std::memory_order_relaxed))
             return;
         block_.push_back(std::move(item));
         if (block_.size() == blockItems)
@@ -63,44 +78,155 @@ private:
     }
 
     CardFeed& feed_;
+    Part& part_;
     std::vector<FeedItem> block_;
 };
 
+// Where a part's reading may end: at the start of a later part, when its reading gets
+// there between cards and on that part's line; a part it reads past began inside a card.
+class CardFeed::Bounds : public exchange::TextPart {
+public:
+    Bounds(CardFeed& feed, std::size_t index) : feed_(feed), index_(index), next_(index + 1)
+    {
+        const FeedPart& start = feed.parts_[index]->start;
+        firstLine = start.line;
+        beginsFile = index == 0;
+        aim();
+    }
+    bool endsAt(std::uint64_t offset, long line) override
+    {
+        const std::vector<std::unique_ptr<Part>>& parts = feed_.parts_;
+        const long long at = parts[index_]->start.offset + static_cast<long long>(offset);
+        while (next_ < parts.size()) {
+            const FeedPart& start = parts[next_]->start;
+            if (start.offset > at)
+                break;
+            if (start.offset == at && start.line == line) {
+                ended_ = true;
+                return true;
+            }
+            passedOver(next_++);
+        }
+        aim();
+        return false;
+    }
+    // The part the reading goes on with once this one ends; none when it ended the file.
+    std::size_t then() const { return ended_ ? next_ : none; }
+
+private:
+    void aim()
+    {
+        const std::vector<std::unique_ptr<Part>>& parts = feed_.parts_;
+        until = next_ < parts.size()
+                    ? static_cast<std::uint64_t>(parts[next_]->start.offset - parts[index_]->start.offset)
+                    : std::numeric_limits<std::uint64_t>::max();
+    }
+    // Only the reading next() is at knows that it is right: a part read past while it is
+    // not may have been read past by a reading that is itself wrong.
+    void passedOver(std::size_t index)
+    {
+        const std::lock_guard lock(feed_.mutex_);
+        if (feed_.current_ == index_)
+            feed_.drop(index);
+    }
+
+    CardFeed& feed_;
+    std::size_t index_;
+    std::size_t next_;
+    bool ended_ = false;
+};
+
 CardFeed::CardFeed(Read read)
-    : thread_([this, read = std::move(read)] { run(read); })
+    : CardFeed({FeedPart{}}, 1,
+               [read = std::move(read)](std::size_t, exchange::TextPart&, exchange::ReadSink& sink,
+                                        const std::atomic<bool>& stop) { read(sink, stop); })
 {
+}
+
+CardFeed::CardFeed(std::vector<FeedPart> parts, unsigned threads, ReadPart read) : read_(std::move(read))
+{
+    if (parts.empty())
+        parts.emplace_back();
+    for (const FeedPart& p : parts)
+        parts_.push_back(std::make_unique<Part>(p));
+    threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(parts_.size())));
+    // Enough parts in hand that every thread has one while the earliest waits to be taken.
+    ahead_ = 2 * static_cast<std::size_t>(threads);
+    for (unsigned i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { work(); });
 }
 
 CardFeed::~CardFeed()
 {
     stop();
-    if (thread_.joinable())
-        thread_.join();
+    for (std::thread& t : threads_)
+        if (t.joinable())
+            t.join();
 }
 
-void CardFeed::run(const Read& read)
+void CardFeed::work()
 {
+    for (;;) {
+        std::size_t index = 0;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] {
+                while (assigned_ < parts_.size() && parts_[assigned_]->dropped)
+                    ++assigned_;
+                return stopped_.load() || assigned_ == parts_.size() || assigned_ < current_ + ahead_;
+            });
+            if (stopped_.load() || assigned_ == parts_.size())
+                return;
+            index = assigned_++;
+            parts_[index]->started = true;
+            ++partsRead_;
+        }
+        readPart(index);
+    }
+}
+
+void CardFeed::readPart(std::size_t index)
+{
+    Part& part = *parts_[index];
+    std::exception_ptr thrown;
+    std::size_t then = none;
     try {
-        Sink sink(*this);
-        read(sink, stopped_);
+        Bounds bounds(*this, index);
+        Sink sink(*this, part);
+        read_(index, bounds, sink, part.stop);
         sink.flush();
+        then = bounds.then();
     } catch (...) {
-        const std::lock_guard lock(mutex_);
-        thrown_ = std::current_exception();
+        thrown = std::current_exception();
     }
     const std::lock_guard lock(mutex_);
-    ended_ = true;
+    part.done = true;
+    part.then = then;
+    part.thrown = thrown;
     changed_.notify_all();
 }
 
-void CardFeed::put(std::vector<FeedItem>&& items)
+void CardFeed::put(Part& part, std::vector<FeedItem>&& items)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queued_ < mostItems || stopped_.load(); });
-    if (stopped_.load())
+    changed_.wait(lock, [&] { return part.queued < mostItems || part.dropped || stopped_.load(); });
+    if (part.dropped || stopped_.load())
         return;
-    queued_ += items.size();
-    queue_.push_back(std::move(items));
+    part.queued += items.size();
+    part.queue.push_back(std::move(items));
+    changed_.notify_all();
+}
+
+void CardFeed::drop(std::size_t index)
+{
+    Part& part = *parts_[index];
+    if (part.dropped)
+        return;
+    part.dropped = true;
+    part.stop = true;
+    part.queue.clear();
+    part.queued = 0;
+    ++partsDropped_;
     changed_.notify_all();
 }
 
@@ -111,22 +237,39 @@ bool CardFeed::next(FeedItem& item)
 
 CardFeed::Next CardFeed::next(FeedItem& item, std::chrono::steady_clock::time_point until)
 {
-    if (takenAt_ == taken_.size()) {
+    while (takenAt_ == taken_.size()) {
         std::unique_lock lock(mutex_);
-        const auto there = [&] { return !queue_.empty() || ended_; };
+        Part* part = parts_[current_].get();
+        // A part no thread took before the stop never ends.
+        const auto there = [&] { return !part->queue.empty() || part->done || (stopped_.load() && !part->started); };
         if (until == std::chrono::steady_clock::time_point::max())
             changed_.wait(lock, there);
         else if (!changed_.wait_until(lock, until, there))
             return Next::later;
-        if (queue_.empty()) {
-            if (thrown_)
-                std::rethrow_exception(std::exchange(thrown_, nullptr));
+        if (!part->queue.empty()) {
+            taken_ = std::move(part->queue.front());
+            takenAt_ = 0;
+            part->queue.pop_front();
+            part->queued -= taken_.size();
+            changed_.notify_all();
+            continue;
+        }
+        if (!part->done)
+            return Next::ended;
+        if (part->thrown)
+            std::rethrow_exception(std::exchange(part->thrown, nullptr));
+        if (stopped_.load())
+            return Next::ended;
+        if (part->then == none) {
+            // The file ended in this part: every later one began inside it.
+            for (std::size_t passed = current_ + 1; passed < parts_.size(); ++passed)
+                drop(passed);
             return Next::ended;
         }
-        taken_ = std::move(queue_.front());
-        takenAt_ = 0;
-        queue_.pop_front();
-        queued_ -= taken_.size();
+        // The parts between began inside a card of this one, which read on through them.
+        for (std::size_t passed = current_ + 1; passed < part->then; ++passed)
+            drop(passed);
+        current_ = part->then;
         changed_.notify_all();
     }
     item = std::move(taken_[takenAt_++]);
@@ -137,5 +280,7 @@ void CardFeed::stop()
 {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
+    for (const std::unique_ptr<Part>& part : parts_)
+        part->stop = true;
     changed_.notify_all();
 }

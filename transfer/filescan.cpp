@@ -48,6 +48,23 @@ void scanHead(std::string_view head, FileScan& scan)
     scan.textStart = !scan.unicodeMark && head.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
+// Where in bytes, from from on, a line begins that may begin a part: BEGIN:VCARD in a vCard
+// file, any line in a CSV file; npos when none does before the end of bytes.
+std::size_t partStartIn(std::string_view bytes, std::size_t from, bool vcard)
+{
+    if (!vcard) {
+        const std::size_t lf = bytes.find('\n', from);
+        return lf == std::string_view::npos || lf + 1 == bytes.size() ? std::string_view::npos : lf + 1;
+    }
+    constexpr std::string_view mark = "\nBEGIN:VCARD";
+    for (std::size_t at = bytes.find(mark, from); at != std::string_view::npos; at = bytes.find(mark, at + 1)) {
+        const std::size_t after = at + mark.size();
+        if (after < bytes.size() && (bytes[after] == '\r' || bytes[after] == '\n'))
+            return at + 1;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error)
@@ -58,6 +75,7 @@ InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error
     exchange::FactsProbe probe;
     std::int64_t lineFeeds = 0;
     long long offset = 0;
+    long long nextPart = FileScan::partBytes;   // where the next part's start is looked for
     bool headSeen = false;
     // The beginning is looked at first: it says where the text starts.
     const auto seeHead = [&] {
@@ -69,18 +87,37 @@ InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error
         const std::size_t n = input.readAt(offset, piece.get(), pieceBytes);
         if (n == 0)
             break;
+        const long long pieceStart = offset;
         offset += static_cast<long long>(n);
-        std::string_view bytes(piece.get(), n);
-        lineFeeds += std::count(bytes.begin(), bytes.end(), '\n');
+        const std::string_view all(piece.get(), n);
+        std::string_view bytes = all;
         if (!headSeen) {
             const std::size_t taken = std::min(bytes.size(), headBytes - head.size());
             head.append(bytes.substr(0, taken));
             bytes.remove_prefix(taken);
-            if (head.size() < headBytes)
-                continue;
-            seeHead();
+            if (head.size() == headBytes)
+                seeHead();
         }
-        probe.feed(bytes);
+        if (headSeen)
+            probe.feed(bytes);
+        // The line feeds are counted up to each part's start, then past the last one.
+        std::size_t counted = 0;
+        const auto countTo = [&](std::size_t to) {
+            lineFeeds += std::count(all.begin() + static_cast<std::ptrdiff_t>(counted),
+                                    all.begin() + static_cast<std::ptrdiff_t>(to), '\n');
+            counted = to;
+        };
+        while (headSeen && nextPart < offset) {
+            const std::size_t from = nextPart > pieceStart ? static_cast<std::size_t>(nextPart - pieceStart) : 0;
+            const std::size_t at = partStartIn(all, from, scan.vcard);
+            if (at == std::string_view::npos)
+                break;   // looked for again from the next piece's start
+            countTo(at);
+            const long long start = pieceStart + static_cast<long long>(at);
+            scan.partStarts.push_back({start, static_cast<long>(lineFeeds + 1)});
+            nextPart = start + FileScan::partBytes;
+        }
+        countTo(n);
     }
     if (const InputFile::Outcome failed = input.failure(error); failed != InputFile::Outcome::read)
         return failed;
@@ -103,6 +140,11 @@ std::size_t FilePieces::read(char* to, std::size_t most)
 {
     if (stop_.load(std::memory_order_relaxed))
         return 0;
+    // A card's or a record's worth at a time, most often, once past the aimed end.
+    constexpr std::size_t shortPiece = 16 << 10;
+    const long long ahead = std::max(aimedEnd_ - offset_, 0LL);
+    if (ahead < static_cast<long long>(most))
+        most = std::min(most, static_cast<std::size_t>(ahead) + shortPiece);
     const std::size_t n = input_.readAt(offset_, to, most);
     offset_ += static_cast<long long>(n);
     return n;

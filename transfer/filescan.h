@@ -9,7 +9,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
+
+// A place where a card (a CSV record) looks to begin, as a quick look finds it: the
+// start of a line, and that line's number counted by line feeds.
+struct PartStart {
+    long long offset = 0;
+    long line = 1;
+};
 
 struct FileScan {
     bool vcard = false;          // else CSV
@@ -18,6 +27,10 @@ struct FileScan {
     std::int64_t lines = 1;      // at least 1
     exchange::StreamFacts facts; // of the text after textStart
     bool utf8 = true;            // that text is UTF-8 throughout
+    // Guessed starts, past textStart, about partBytes apart: in a vCard file a line
+    // BEGIN:VCARD, in a CSV file any line. Each is only a guess: it may lie inside a card.
+    std::vector<PartStart> partStarts;
+    static constexpr long long partBytes = 1 << 20;
 };
 
 // Reads a regular file opened by InputFile::start through, piece by piece; anything but
@@ -26,12 +39,15 @@ InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error
 // The same for a file read whole.
 void scanBytes(std::string_view bytes, FileScan& scan);
 
-// The text of a file opened by InputFile::start, from textStart on, a piece at a time;
-// it ends early when the file fails (input.failure() says how) or stop is set.
+// The text of a file opened by InputFile::start, from an offset on, a piece at a time;
+// it ends early when the file fails (input.failure() says how) or stop is set. Past
+// aimedEnd, where a reading of part of the file means to end, it reads in short pieces:
+// only as much is read beyond as the reading needs to find its end.
 class FilePieces : public exchange::TextSource {
 public:
-    FilePieces(InputFile& input, long long from, const std::atomic<bool>& stop)
-        : input_(input), offset_(from), stop_(stop)
+    FilePieces(InputFile& input, long long from, const std::atomic<bool>& stop,
+               long long aimedEnd = std::numeric_limits<long long>::max())
+        : input_(input), offset_(from), aimedEnd_(aimedEnd), stop_(stop)
     {
     }
     std::size_t read(char* to, std::size_t most) override;
@@ -39,5 +55,6 @@ public:
 private:
     InputFile& input_;
     long long offset_;
+    long long aimedEnd_;
     const std::atomic<bool>& stop_;
 };

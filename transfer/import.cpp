@@ -15,6 +15,7 @@
 #include "transfer/fileerror.h"
 #include "transfer/filescan.h"
 #include "transfer/inputfile.h"
+#include "transfer/partreading.h"
 #include "transfer/report.h"
 #include "transfer/session.h"
 #include "transfer/tablebulk.h"
@@ -630,37 +631,6 @@ private:
     ImportProgress& progress_;
 };
 
-// The cards of a file, read on a thread of their own: from its pieces when the readers
-// can take it so, else from the whole of it (standard input; UTF-16 and UTF-32; CSV in
-// another encoding than UTF-8, which is converted whole).
-void readFile(InputFile& input, const FileScan& scan, const std::atomic<bool>& stop, exchange::ReadSink& sink,
-              const exchange::ReadOptions& options)
-{
-    if (input.whole()) {
-        if (scan.vcard)
-            exchange::readVCards(input.bytes(), sink, options);
-        else
-            exchange::readCsv(input.bytes(), sink, options);
-        return;
-    }
-    FilePieces pieces(input, scan.textStart, stop);
-    if (scan.vcard)
-        exchange::readVCards(pieces, scan.facts, sink, options);
-    else
-        exchange::readCsv(pieces, scan.facts, sink, options);
-}
-
-// Whether the readers can take the file in pieces.
-bool streams(const FileScan& scan, const exchange::ReadOptions& options)
-{
-    if (scan.unicodeMark)
-        return false;
-    if (scan.vcard)
-        return true;
-    const std::string& given = options.encoding;
-    return scan.utf8 && (given.empty() || exchange::chooseEncoding({}, given).iconvName.empty());
-}
-
 // How a run reads and writes: the options of every file, or of each file, and whether
 // every card goes in in one transaction.
 struct RunOptions {
@@ -732,11 +702,9 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         ImportSink sink(writer, summary.perFile.size() - 1, report, summary, position);
         {
             // The cards are read while the ones before are written.
-            CardFeed feed([&](exchange::ReadSink& readSink, const std::atomic<bool>& stop) {
-                readFile(input, scan, stop, readSink, options);
-            });
+            const std::unique_ptr<CardFeed> feed = feedCards(input, scan, options);
             for (FeedItem item;;) {
-                const CardFeed::Next got = feed.next(item, writer.nextLook());
+                const CardFeed::Next got = feed->next(item, writer.nextLook());
                 if (got == CardFeed::Next::ended)
                     break;
                 // A slow reading does not keep the batch, and the write lock, from others.
@@ -746,7 +714,7 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
                 }
                 sink.take(item);
                 if (position.stopped())
-                    feed.stop();
+                    feed->stop();
             }
         }
         summary.perFile.back().readToEnd = !position.stopped();

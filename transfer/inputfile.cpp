@@ -111,8 +111,11 @@ std::size_t InputFile::readAt(long long offset, char* to, std::size_t most)
     if (failed_ != Outcome::read || fd_ < 0)
         return 0;
     const auto fail = [&](Outcome outcome, const std::string& why) {
-        failed_ = outcome;
-        failure_ = path_ + ": " + why;
+        const std::lock_guard lock(failing_);
+        if (failed_ == Outcome::read) {
+            failure_ = path_ + ": " + why;
+            failed_ = outcome;
+        }
         return std::size_t{0};
     };
     most = std::min(most, chunkBytes);

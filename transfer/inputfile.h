@@ -2,10 +2,12 @@
 // standard input for "-" (a pipe, a terminal or a file). Nothing is mapped, so another
 // program cutting the file short cannot end the process; a file that changes while it
 // is read, or that is larger than the bound, is refused. A regular file may be read in
-// pieces, as often as wanted, without ever being held whole.
+// pieces, as often as wanted, without ever being held whole, and by several threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,7 @@ public:
     std::size_t readAt(long long offset, char* to, std::size_t most);
     Outcome failure(std::string& error) const
     {
+        const std::lock_guard lock(failing_);
         error = failure_;
         return failed_;
     }
@@ -59,8 +62,10 @@ private:
     std::string bytes_;
     int fd_ = -1;            // a regular file's, kept open to be looked at again
     bool whole_ = false;
-    Outcome failed_ = Outcome::read;   // of reading in pieces
+    // Of reading in pieces: set once, by the first reading that fails.
+    std::atomic<Outcome> failed_{Outcome::read};
     std::string failure_;
+    mutable std::mutex failing_;
     struct Times {
         long long size = 0, modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
     } before_;
