@@ -7,6 +7,9 @@
 #include "exchange/cardmapping.h"
 #include "exchange/csvreader.h"
 #include "exchange/vcardreader.h"
+#include "transfer/filescan.h"
+#include "transfer/inputfile.h"
+#include "transfer/partreading.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,6 +101,34 @@ long readPass(const std::string& path, bool vcard, bool map, const exchange::Str
     return sink.cards;
 }
 
+// The import's own reading: the first pass over the file (scanFile), then its cards
+// read and mapped through the feed on up to threads threads.
+struct FeedTimes {
+    double scan = 0, feed = 0;
+};
+FeedTimes feedPass(const std::string& path, unsigned threads, long count)
+{
+    FeedTimes t;
+    auto start = Clock::now();
+    InputFile input;
+    std::string error;
+    FileScan scan;
+    if (input.start(path, error) != InputFile::Outcome::read || scanFile(input, scan, error) != InputFile::Outcome::read)
+        die(error);
+    t.scan = secondsSince(start);
+    start = Clock::now();
+    long cards = 0;
+    {
+        const std::unique_ptr<CardFeed> feed = feedCards(input, scan, {}, threads);
+        for (FeedItem item; feed->next(item);)
+            cards += item.kind == FeedItem::Kind::card;
+    }
+    t.feed = secondsSince(start);
+    if (cards != count)
+        die(path + ": the feed gave " + std::to_string(cards) + " of " + std::to_string(count) + " cards");
+    return t;
+}
+
 template <typename F>
 double best(F&& f)
 {
@@ -133,6 +164,17 @@ void measure(const char* what, const std::string& path, bool vcard, long count)
                 mapped / floor);
     std::printf("  %-6s %-30s %8.3f s  floor %7.3f s  %6.1fx\n", what, "both passes, mapped", probe + mapped,
                 floor, (probe + mapped) / floor);
+    for (const unsigned threads : {1U, 4U}) {
+        FeedTimes b{1e9, 1e9};
+        for (int r = 0; r < 3; ++r) {
+            const FeedTimes t = feedPass(path, threads, count);
+            b.scan = std::min(b.scan, t.scan);
+            b.feed = std::min(b.feed, t.feed);
+        }
+        const std::string row = "import's feed, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+        std::printf("  %-6s %-30s %8.3f s  floor %7.3f s  %6.1fx   (first pass %.3f s, %.1fx)\n", what, row.c_str(),
+                    b.feed, floor, b.feed / floor, b.scan, b.scan / floor);
+    }
 }
 
 }  // namespace

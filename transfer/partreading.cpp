@@ -67,7 +67,7 @@ std::unique_ptr<CardFeed> feedCards(InputFile& input, const FileScan& scan, cons
             threads = 1;
     }
     if (threads <= 1)
-        return std::make_unique<CardFeed>([&input, &scan, &options](exchange::ReadSink& sink, const std::atomic<bool>& stop) {
+        return std::make_unique<CardFeed>([&input, scan, options](exchange::ReadSink& sink, const std::atomic<bool>& stop) {
             readFile(input, scan, stop, sink, options);
         });
     std::vector<FeedPart> parts{{scan.textStart, 1}};
@@ -75,7 +75,7 @@ std::unique_ptr<CardFeed> feedCards(InputFile& input, const FileScan& scan, cons
         parts.push_back({s.offset, s.line});
     return std::make_unique<CardFeed>(
         parts, threads,
-        [&input, &scan, &options, parts, head](std::size_t index, exchange::TextPart& part, exchange::ReadSink& sink,
+        [&input, scan, options, parts, head](std::size_t index, exchange::TextPart& part, exchange::ReadSink& sink,
                                                const std::atomic<bool>& stop) {
             const long long aimedEnd = index + 1 < parts.size() ? parts[index + 1].offset : input.size();
             FilePieces pieces(input, parts[index].offset, stop, aimedEnd);

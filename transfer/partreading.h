@@ -18,6 +18,6 @@ unsigned readingThreads(const InputFile& input, const FileScan& scan, const exch
 constexpr long long partedBytes = 4LL << 20;
 
 // The cards of a file opened by InputFile::start and scanned, read on threads (at most
-// threads, and 0 for readingThreads' choice) until the feed ends.
+// threads, and 0 for readingThreads' choice) until the feed ends; input must outlive it.
 std::unique_ptr<CardFeed> feedCards(InputFile& input, const FileScan& scan, const exchange::ReadOptions& options,
                                     unsigned threads = 0);
