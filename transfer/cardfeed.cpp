@@ -150,8 +150,9 @@ CardFeed::CardFeed(std::vector<FeedPart> parts, unsigned threads, ReadPart read)
     for (const FeedPart& p : parts)
         parts_.push_back(std::make_unique<Part>(p));
     threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(parts_.size())));
-    // Enough parts in hand that every thread has one while the earliest waits to be taken.
-    ahead_ = 2 * static_cast<std::size_t>(threads);
+    // A part in hand for each thread while the earliest waits to be taken: when the
+    // writing is slower than the reading, that is what memory holds.
+    ahead_ = static_cast<std::size_t>(threads) + 1;
     for (unsigned i = 0; i < threads; ++i)
         threads_.emplace_back([this] { work(); });
 }

@@ -115,7 +115,7 @@ InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error
             countTo(at);
             const long long start = pieceStart + static_cast<long long>(at);
             scan.partStarts.push_back({start, static_cast<long>(lineFeeds + 1)});
-            nextPart = start + FileScan::partBytes;
+            nextPart = (start / FileScan::partBytes + 1) * FileScan::partBytes;
         }
         countTo(n);
     }

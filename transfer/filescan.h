@@ -27,10 +27,11 @@ struct FileScan {
     std::int64_t lines = 1;      // at least 1
     exchange::StreamFacts facts; // of the text after textStart
     bool utf8 = true;            // that text is UTF-8 throughout
-    // Guessed starts, past textStart, about partBytes apart: in a vCard file a line
-    // BEGIN:VCARD, in a CSV file any line. Each is only a guess: it may lie inside a card.
+    // Guessed starts, in order: for each multiple of partBytes, about the first line at or
+    // after it that is BEGIN:VCARD in a vCard file, any line in a CSV file. Each is only
+    // a guess: it may lie inside a card.
     std::vector<PartStart> partStarts;
-    static constexpr long long partBytes = 1 << 20;
+    static constexpr long long partBytes = 512 << 10;
 };
 
 // Reads a regular file opened by InputFile::start through, piece by piece; anything but

@@ -136,7 +136,8 @@ TEST_F(PartReading, GuessesThatFailGiveTheItemsOfOneReading)
              // A CR before a property ends a line also in a file of CRLF lines.
              return "BEGIN:VCARD\r\nFN:Lone\rTEL:5\r\nNOTE:" + padding + "\r\nEND:VCARD\r\n";
          }),
-         3},
+         // Every part from the second mebibyte on has its line wrong.
+         static_cast<std::size_t>((3LL << 20) / FileScan::partBytes)},
         {"quoted CSV field holding line ends, a header and records", false, at2([] {
              return "Quoted,Field,+1 555 0,\"" + padding + "\nFirst Name,Last Name,Phone,Notes\nfake,one,1,\"\"x\"\"\n"
                     + "fake,two,2,x\n" + padding + "\"\n";
