@@ -5,8 +5,9 @@
 
 namespace {
 
-// Items handed over at a time, and held at most for a part: enough that the reading
-// runs on while a batch is written, and little memory beside a batch.
+// Items handed over at a time, and held at most by the part next() is at and by all the
+// later ones together: enough that the reading runs on while a batch is written, and
+// little memory beside a batch.
 constexpr std::size_t blockItems = 64;
 constexpr std::size_t mostItems = 8192;
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -14,8 +15,9 @@ constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 }  // namespace
 
 struct CardFeed::Part {
-    explicit Part(FeedPart s) : start(s) {}
+    Part(FeedPart s, std::size_t i) : start(s), index(i) {}
     const FeedPart start;
+    const std::size_t index;
     std::deque<std::vector<FeedItem>> queue;   // blocks of items
     std::size_t queued = 0;                    // items in it
     bool started = false;
@@ -148,7 +150,7 @@ CardFeed::CardFeed(std::vector<FeedPart> parts, unsigned threads, ReadPart read)
     if (parts.empty())
         parts.emplace_back();
     for (const FeedPart& p : parts)
-        parts_.push_back(std::make_unique<Part>(p));
+        parts_.push_back(std::make_unique<Part>(p, parts_.size()));
     threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(parts_.size())));
     // A part in hand for each thread while the earliest waits to be taken: when the
     // writing is slower than the reading, that is what memory holds.
@@ -210,10 +212,15 @@ void CardFeed::readPart(std::size_t index)
 void CardFeed::put(Part& part, std::vector<FeedItem>&& items)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return part.queued < mostItems || part.dropped || stopped_.load(); });
+    changed_.wait(lock, [&] {
+        return part.dropped || stopped_.load()
+               || (part.queued < mostItems && (part.index == current_ || queuedAhead_ < mostItems));
+    });
     if (part.dropped || stopped_.load())
         return;
     part.queued += items.size();
+    if (part.index != current_)
+        queuedAhead_ += items.size();
     part.queue.push_back(std::move(items));
     changed_.notify_all();
 }
@@ -225,6 +232,7 @@ void CardFeed::drop(std::size_t index)
         return;
     part.dropped = true;
     part.stop = true;
+    queuedAhead_ -= part.queued;
     part.queue.clear();
     part.queued = 0;
     ++partsDropped_;
@@ -271,6 +279,8 @@ CardFeed::Next CardFeed::next(FeedItem& item, std::chrono::steady_clock::time_po
         for (std::size_t passed = current_ + 1; passed < part->then; ++passed)
             drop(passed);
         current_ = part->then;
+        // What the new part holds was counted as ahead.
+        queuedAhead_ -= parts_[current_]->queued;
         changed_.notify_all();
     }
     item = std::move(taken_[takenAt_++]);

@@ -90,6 +90,7 @@ private:
     std::condition_variable changed_;
     std::size_t current_ = 0;    // the part next() is at
     std::size_t assigned_ = 0;   // parts taken by a thread, or passed over
+    std::size_t queuedAhead_ = 0;   // items held by the parts after current_
     std::vector<FeedItem> taken_;   // the block next() is at
     std::size_t takenAt_ = 0;       // and the item in it
     std::atomic<std::size_t> partsRead_{0}, partsDropped_{0};
