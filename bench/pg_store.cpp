@@ -1,6 +1,7 @@
 // The store on the server at 100,000 cards (or the count given): the walks both ways,
 // searchIndex, the no-change tick, the telephone directory's fill and the find dialog's
-// count, each beside one query through libpq that gives the same answer, in the same run.
+// count, each beside one query through libpq that gives the same answer, in the same run,
+// over rounds in which the two take turns at going first (best, median and worst ratio).
 //   pg_store_bench [cards]
 #include "bench/pgbench.h"
 #include "search/findcount.h"
@@ -27,7 +28,7 @@
 
 using store_detail::PgConnection;
 using store_detail::PgStatement;
-using pgbench::bestMs;
+using pgbench::compare;
 using pgbench::report;
 
 namespace {
@@ -80,18 +81,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s: %s\n", cardsPath.c_str(), statusText(cur.status).c_str());
         return 1;
     }
-    const int runs = 3;
+    const int rounds = 7;
 
     // The walks: every card read, and the floor reads every card's surname in key order.
     for (bool forward : {true, false}) {
         long ours = 0, theirs = 0;
-        const double a = bestMs(runs, [&] { ours = walkCount(cur, forward); });
         PgStatement all(std::string("SELECT \"Surname\" FROM cards ORDER BY \"CardNo\"") + (forward ? "" : " DESC"));
-        const double b = bestMs(runs, [&] {
-            theirs = 0;
-            pgbench::query(floor, all, {}, [&](const std::string& s) { theirs += !s.empty() && s[0] == 'S'; });
-        });
-        report(forward ? "walk forward, every card" : "walk backward, every card", a, b, std::to_string(ours),
+        const auto r = compare(
+            rounds, 1, [&] { ours = walkCount(cur, forward); },
+            [&] {
+                theirs = 0;
+                pgbench::query(floor, all, {}, [&](const std::string& s) { theirs += !s.empty() && s[0] == 'S'; });
+            });
+        report(forward ? "walk forward, every card" : "walk backward, every card", r, std::to_string(ours),
                std::to_string(theirs));
     }
 
@@ -103,61 +105,78 @@ int main(int argc, char** argv)
             k = static_cast<std::int32_t>(1 + rng() % static_cast<unsigned>(cards));
         long ours = 0, theirs = 0;
         BRecord key(&cur);
-        const double a = bestMs(1, [&] {
-            for (auto k : keys) {
-                (void)key.putField(schema::cfCardNo, k);   // a number into the key field: cannot fail
-                ours += cur.searchIndex(&key, searchFirst, 1) == stOk && cur.getRecord() == stOk;
-            }
-        }) / keys.size();
         PgStatement one("SELECT \"CardNo\" FROM cards WHERE \"CardNo\" = $1");
-        const double b = bestMs(1, [&] {
-            for (auto k : keys)
-                pgbench::query(floor, one, {std::to_string(k)}, [&](const std::string&) { ++theirs; });
-        }) / keys.size();
-        report("searchIndex on CardNo (mean)", a, b, std::to_string(ours), std::to_string(theirs));
+        const auto r = compare(
+            rounds, 1,
+            [&] {
+                ours = 0;
+                for (auto k : keys) {
+                    (void)key.putField(schema::cfCardNo, k);   // a number into the key field: cannot fail
+                    ours += cur.searchIndex(&key, searchFirst, 1) == stOk && cur.getRecord() == stOk;
+                }
+            },
+            [&] {
+                theirs = 0;
+                for (auto k : keys)
+                    pgbench::query(floor, one, {std::to_string(k)}, [&](const std::string&) { ++theirs; });
+            });
+        report("searchIndex on CardNo (mean)", r, std::to_string(ours), std::to_string(theirs),
+               static_cast<double>(keys.size()));
     }
 
     // The tick when nothing changed, beside the cheapest question the server can be asked.
     {
-        const int ticks = 1000000;
+        const int ticks = 200000, trips = 2000;
         long changed = 0;
-        const double a = bestMs(1, [&] {
-            for (int i = 0; i < ticks; ++i)
-                changed += cur.hasChanged();
-        }) / ticks;
         PgStatement ping("SELECT 1");
-        const int trips = 5000;
-        const double b = bestMs(1, [&] {
-            for (int i = 0; i < trips; ++i)
-                pgbench::query(floor, ping, {}, [](const std::string&) {});
-        }) / trips;
-        std::printf("  %-36s %11.4f us  libpq %11.4f us  ratio %6.4f  (SELECT 1 round trip)%s\n", "no-change tick (mean)",
-                    a * 1000, b * 1000, a / b, changed ? "  CHANGES SEEN" : "");
+        // Per call, so that the ratio compares one tick with one round trip.
+        const auto r = compare(
+            5, 1,
+            [&] {
+                for (int i = 0; i < ticks; ++i)
+                    changed += cur.hasChanged();
+            },
+            [&] {
+                for (int i = 0; i < trips; ++i)
+                    pgbench::query(floor, ping, {}, [](const std::string&) {});
+            });
+        const double perTick = 1000.0 / ticks, perTrip = 1000.0 / trips, scale = perTick / perTrip;
+        std::printf("  %-34s %9.4f us (median %9.4f)  libpq %9.4f us (median %9.4f)  ratio best %6.4f median %6.4f  "
+                    "(SELECT 1 round trip)%s\n",
+                    "no-change tick (mean)", r.oursBest * perTick, r.oursMedian * perTick, r.floorBest * perTrip,
+                    r.floorMedian * perTrip, r.ratioBest * scale, r.ratioMedian * scale,
+                    changed ? "  CHANGES SEEN" : "");
     }
 
     // The telephone directory of one card: the dialog's fill against the entries' query.
     {
         const std::int32_t cardNo = static_cast<std::int32_t>(cards / 2 - (cards / 2) % 3 + 2);   // three entries
         std::string listed, theirs;
-        const double a = bestMs(20, [&] {
-            TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &engine, &database, telPath, cardNo);
-            dialog.execute();
-            listed = std::to_string(dialog.listBox(TTelBookDialog::idList)->count());
-        });
         PgStatement entries("SELECT \"Number\" FROM tel WHERE \"CardNo\" = $1 ORDER BY \"EntryNo\"");
-        const double b = bestMs(20, [&] {
+        const auto floorRead = [&] {
             long n = 0;
             pgbench::query(floor, entries, {std::to_string(cardNo)}, [&](const std::string&) { ++n; });
             theirs = std::to_string(n);
-        });
-        report("telephone directory dialog fill", a, b, listed, theirs);
+        };
+        const auto r = compare(
+            rounds, 20,
+            [&] {
+                TTelBookDialog dialog(nullptr, "TELBOOK_DLG", &engine, &database, telPath, cardNo);
+                dialog.execute();
+                listed = std::to_string(dialog.listBox(TTelBookDialog::idList)->count());
+            },
+            floorRead);
+        report("telephone directory dialog fill", r, listed, theirs);
         std::string read;
-        const double c = bestMs(20, [&] {
-            TelEntries entries;
-            (void)cardsteps::readEntries(database, telPath, cardNo, entries, quietCheck);
-            read = std::to_string(entries.size());
-        });
-        report("  of which the entries' read", c, b, read, theirs);
+        const auto q = compare(
+            rounds, 20,
+            [&] {
+                TelEntries entries;
+                (void)cardsteps::readEntries(database, telPath, cardNo, entries, quietCheck);
+                read = std::to_string(entries.size());
+            },
+            floorRead);
+        report("  of which the entries' read", q, read, theirs);
     }
 
     // The find dialog's count: surname contains "er", and browse all.
@@ -169,15 +188,17 @@ int main(int argc, char** argv)
         q.browseAll = browseAll;
         std::int32_t ours = 0;
         std::string theirs;
-        const double a = bestMs(runs, [&] {
-            ours = 0;
-            quietCheck(cur.gotoBegin());
-            countMatchingCards(cur, q, quietCheck, ours);
-        });
         PgStatement count(browseAll ? "SELECT count(*) FROM cards"
                                     : "SELECT count(*) FROM cards WHERE strpos(lower(coalesce(\"Surname\", '')), 'er') > 0");
-        const double b = bestMs(runs, [&] { pgbench::query(floor, count, {}, [&](const std::string& s) { theirs = s; }); });
-        report(browseAll ? "find count, browse all" : "find count, surname contains 'er'", a, b, std::to_string(ours),
+        const auto r = compare(
+            5, 1,
+            [&] {
+                ours = 0;
+                quietCheck(cur.gotoBegin());
+                countMatchingCards(cur, q, quietCheck, ours);
+            },
+            [&] { pgbench::query(floor, count, {}, [&](const std::string& s) { theirs = s; }); });
+        report(browseAll ? "find count, browse all" : "find count, surname contains 'er'", r, std::to_string(ours),
                theirs);
     }
     return 0;

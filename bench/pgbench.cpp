@@ -79,10 +79,44 @@ double bestMs(int runs, const std::function<void()>& work)
     return best;
 }
 
-void report(const char* what, double oursMs, double floorMs, const std::string& ours, const std::string& floor)
+Rounds compare(int rounds, int runs, const std::function<void()>& ours, const std::function<void()>& floor)
 {
-    std::printf("  %-36s %11.4f ms  libpq %11.4f ms  ratio %6.2f  %s\n", what, oursMs, floorMs,
-                floorMs > 0 ? oursMs / floorMs : 0.0,
+    std::vector<double> a, b, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        double x = 0, y = 0;
+        if (i % 2 == 0) {
+            x = bestMs(runs, ours);
+            y = bestMs(runs, floor);
+        } else {
+            y = bestMs(runs, floor);
+            x = bestMs(runs, ours);
+        }
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(y > 0 ? x / y : 0);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    Rounds r;
+    r.oursBest = *std::min_element(a.begin(), a.end());
+    r.floorBest = *std::min_element(b.begin(), b.end());
+    r.oursMedian = median(a);
+    r.floorMedian = median(b);
+    r.ratioBest = *std::min_element(ratios.begin(), ratios.end());
+    r.ratioWorst = *std::max_element(ratios.begin(), ratios.end());
+    r.ratioMedian = median(ratios);
+    return r;
+}
+
+void report(const char* what, const Rounds& r, const std::string& ours, const std::string& floor, double per)
+{
+    std::printf("  %-34s %9.4f ms (median %9.4f)  libpq %9.4f ms (median %9.4f)  ratio best %5.2f median %5.2f "
+                "worst %5.2f  %s\n",
+                what, r.oursBest / per, r.oursMedian / per, r.floorBest / per, r.floorMedian / per, r.ratioBest,
+                r.ratioMedian, r.ratioWorst,
                 ours == floor ? ("answer " + ours).c_str() : ("MISMATCH ours " + ours + " libpq " + floor).c_str());
 }
 

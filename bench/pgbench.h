@@ -24,8 +24,18 @@ void fill(store_detail::PgConnection& conn, long count);
 // Best of runs, in milliseconds.
 double bestMs(int runs, const std::function<void()>& work);
 
-// One line: ours beside the floor, their ratio, and whether the answers agree.
-void report(const char* what, double oursMs, double floorMs, const std::string& ours, const std::string& floor);
+// Ours beside the floor over several rounds, each the best of runs of either. The two
+// take turns at going first, so that neither always meets a warm or a cold server, and
+// a loaded machine shows as a spread of the rounds' ratios rather than one figure.
+struct Rounds {
+    double oursBest = 0, oursMedian = 0, floorBest = 0, floorMedian = 0;
+    double ratioBest = 0, ratioMedian = 0, ratioWorst = 0;
+};
+Rounds compare(int rounds, int runs, const std::function<void()>& ours, const std::function<void()>& floor);
+
+// One line: ours beside the floor (milliseconds, each divided by per), the rounds'
+// ratios, and whether the answers agree.
+void report(const char* what, const Rounds& r, const std::string& ours, const std::string& floor, double per = 1);
 
 // Runs sql with text parameters on conn and hands each row's first column to onRow;
 // exits with the server's message on failure.
