@@ -511,6 +511,7 @@ Retcode CursorImpl::refresh()
     seenVersion_ = version;
     ++refreshStamp_;
     rowInPage_ = false;
+    page_.readAhead = 0;   // asked before the refresh: it may miss what the refresh is for
     return stOk;
 }
 

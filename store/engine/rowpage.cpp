@@ -56,6 +56,7 @@ void RowPage::reset(std::uint64_t newMask, std::size_t fieldCount)
     cells.clear();
     arena.clear();
     filled = false;
+    readAhead = 0;
 }
 
 void RowPage::copyRow(std::size_t row, std::vector<BRecord::Value>& values) const

@@ -33,6 +33,9 @@ struct RowPage {
     // Stamps under which the page was filled (see CursorImpl).
     std::uint64_t refreshStamp = 0, ownWriteStamp = 0;
     bool filled = false;
+    // The engine's name for the next page of this walk, asked for ahead of time; 0 for
+    // none. Only a refill of this page may take it, and a refresh drops it.
+    std::uint64_t readAhead = 0;
 
     void reset(std::uint64_t newMask, std::size_t fieldCount);
     // After a page's rows were read in walking order from `from` (nullptr: from the end

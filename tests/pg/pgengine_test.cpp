@@ -13,9 +13,11 @@
 #include "store/engine/sqlite/session.h"
 #include "tests/support/peer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 using store_detail::PgConnection;
 
@@ -210,6 +212,80 @@ TEST_F(PgEngine, LongWalksCrossPagesBothWays)
     }
     EXPECT_EQ(firstName(cur), "n1");
     EXPECT_EQ(cur.getRecCount(), 700);
+}
+
+// A long walk's pages from the fourth on are asked for ahead, while the caller reads the
+// one before; what comes ahead is never older than the session's own writes or the last
+// refresh, other calls of the session go between, and a loss is told once.
+TEST_F(PgEngine, ALongWalksPagesReadAheadAreNeverOlderThanWritesOrARefresh)
+{
+    Client a;
+    BCursor cur(&a.db, cardsPath().c_str(), 0, 0), other(&a.db, cardsPath().c_str(), 0, 0);
+    ASSERT_EQ(cur.status, stOk);
+    ASSERT_EQ(other.status, stOk);
+    const int rows = 20000;
+    sql("INSERT INTO cards (\"CardNo\", \"FirstName\") SELECT g, 'n' || g FROM generate_series(1, " +
+        std::to_string(rows) + ") g");
+    ASSERT_EQ(cur.refresh(), stOk);
+    std::set<int> gone;
+    std::vector<int> seen;
+    int lost = 0;
+    // Steps on until the card `until` (0: to the end), keeping what it meets.
+    auto stepTo = [&](bool forward, int until) {
+        while (true) {
+            const Retcode r = forward ? cur.gotoNext() : cur.gotoPrev();
+            if (r == stConnectionLost) {
+                ++lost;
+                continue;
+            }
+            if (r != stOk)
+                return r == (forward ? stEndOfTable : stStartOfTable);
+            seen.push_back(std::stoi(current(cur)));
+            if (seen.back() == until)
+                return true;
+        }
+    };
+    auto expectEveryCardOnce = [&](bool forward) {
+        std::vector<int> want;
+        for (int no = 1; no <= rows; ++no)
+            if (!gone.count(no))
+                want.push_back(no);
+        if (!forward)
+            std::reverse(want.begin(), want.end());
+        const auto at = std::mismatch(seen.begin(), seen.end(), want.begin(), want.end());
+        EXPECT_TRUE(at.first == seen.end() && at.second == want.end())
+            << "card " << (at.first == seen.end() ? -1 : *at.first) << " met where card "
+            << (at.second == want.end() ? -1 : *at.second) << " was due (-1: none)";
+        seen.clear();
+    };
+
+    // The walk's pages hold 256, 1024, then 4096 rows: standing on a page's last row, the
+    // next page's rows are on their way, and the step on may take them.
+    ASSERT_EQ(cur.gotoBegin(), stOk);
+    ASSERT_TRUE(stepTo(true, 5376));
+    ASSERT_EQ(findCard(other, 6000), stOk);
+    ASSERT_EQ(other.deleteRec(), stOk);
+    gone.insert(6000);
+    ASSERT_TRUE(stepTo(true, 9473));   // the page read after the delete: 5377 on, less 6000
+    sql("DELETE FROM cards WHERE \"CardNo\" = 10000");
+    EXPECT_TRUE(eventually([&] { return cur.hasChanged() == 1; }));
+    ASSERT_EQ(cur.refresh(), stOk);
+    gone.insert(10000);
+    ASSERT_TRUE(stepTo(true, 12000));
+    ASSERT_EQ(findCard(other, 15000), stOk);
+    const int held = other.lockRecord();
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(other.unlockRecord(held), stOk);
+    ASSERT_TRUE(stepTo(true, 0));
+    expectEveryCardOnce(true);
+
+    ASSERT_EQ(cur.gotoEnd(), stOk);
+    ASSERT_TRUE(stepTo(false, 17000));
+    sql("SELECT pg_terminate_backend(pid, 2000) FROM pg_stat_activity WHERE datname = current_database() AND "
+        "pid <> pg_backend_pid();");
+    ASSERT_TRUE(stepTo(false, 0));
+    EXPECT_EQ(lost, 1);
+    expectEveryCardOnce(false);
 }
 
 TEST_F(PgEngine, AnotherClientsWritesLocksAndNotices)

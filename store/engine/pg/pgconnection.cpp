@@ -20,6 +20,7 @@ constexpr std::size_t maxIdentifierBytes = 63;
 // Numbers every session of every connection, so that a statement prepared on one is
 // never taken as prepared on another.
 std::atomic<std::uint64_t> sessionsOpened{0};
+std::atomic<std::uint64_t> runsSentAhead{0};
 
 // The server's notices (NOTICE, WARNING) are not errors; libpq would print them on stderr.
 void ignoreNotice(void*, const char*) {}
@@ -41,6 +42,13 @@ void PgResult::reset(pg_result* r)
     if (res_)
         PQclear(res_);
     res_ = r;
+}
+
+pg_result* PgResult::release()
+{
+    pg_result* r = res_;
+    res_ = nullptr;
+    return r;
 }
 
 int PgResult::rows() const { return res_ ? PQntuples(res_) : 0; }
@@ -87,6 +95,7 @@ Retcode PgStatement::prepare(PgConnection& conn, const PgParams& params, PgResul
     out.reset();
     if (!conn.isOpen())
         return stDatabaseNotOpen;
+    conn.settle();
     const auto& values = params.values();
     for (const auto& v : values)
         if (v && v->find('\0') != std::string::npos)
@@ -144,7 +153,57 @@ Retcode PgStatement::run(PgConnection& conn, const PgParams& params, PgResult& o
     return conn.check(res, out);
 }
 
+void PgStatement::sendAhead(PgConnection& conn, const PgParams& params, std::uint64_t& id)
+{
+    id = 0;
+    std::vector<const char*> pointers;
+    PgResult out;
+    if (prepare(conn, params, out, pointers) != stOk)
+        return;
+    conn.forgetAhead();
+    if (!PQsendQueryPrepared(conn.raw(), name_.c_str(), static_cast<int>(pointers.size()), pointers.data(), nullptr,
+                             nullptr, 0))
+        return;
+    conn.aheadComing_ = true;
+    id = conn.aheadId_ = ++runsSentAhead;
+}
+
 PgConnection::~PgConnection() { close(); }
+
+bool PgConnection::collect(bool wait)
+{
+    while (aheadComing_ && (wait || !PQisBusy(conn_))) {
+        pg_result* res = PQgetResult(conn_);
+        if (!res)
+            aheadComing_ = false;
+        else if (ahead_.get())
+            PQclear(res);   // one statement: its result, then the end of the results
+        else
+            ahead_.reset(res);
+    }
+    return !aheadComing_;
+}
+
+void PgConnection::settle() { (void)collect(true); }
+
+void PgConnection::forgetAhead()
+{
+    settle();
+    ahead_.reset();
+    aheadId_ = 0;
+}
+
+Retcode PgConnection::takeAhead(std::uint64_t id, PgResult& out, bool& had)
+{
+    out.reset();
+    had = false;
+    if (!conn_ || id == 0 || id != aheadId_)
+        return stOk;
+    settle();
+    aheadId_ = 0;
+    had = true;
+    return check(ahead_.release(), out);
+}
 
 Retcode PgConnection::open(const std::string& conninfo, int timeoutSeconds)
 {
@@ -216,6 +275,9 @@ void PgConnection::close()
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    aheadComing_ = false;
+    aheadId_ = 0;
+    ahead_.reset();
 }
 
 bool PgConnection::isUsable() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
@@ -250,6 +312,7 @@ Retcode PgConnection::exec(const std::string& sql, PgResult& out)
     out.reset();
     if (!conn_)
         return stDatabaseNotOpen;
+    settle();
     return check(PQexec(conn_, sql.c_str()), out);
 }
 
@@ -288,6 +351,9 @@ Retcode PgConnection::drainNotices()
         message_ = trimmed(PQerrorMessage(conn_));
         return stConnectionLost;
     }
+    // libpq reads nothing past an answer not yet collected, and notices come after it.
+    if (aheadComing_ && collect(false))
+        (void)PQisBusy(conn_);   // reads on what has arrived after it
     const int self = PQbackendPID(conn_);
     while (PGnotify* n = PQnotifies(conn_)) {
         if (n->be_pid != self)

@@ -28,6 +28,8 @@ public:
     PgResult& operator=(const PgResult&) = delete;
 
     void reset(pg_result* r = nullptr);
+    // Gives the result up to the caller, who frees it.
+    pg_result* release();
     int rows() const;
     bool isNull(int row, int column) const;
     // A NULL reads as 0 and "". A value that is no whole number reads as 0.
@@ -75,6 +77,9 @@ public:
     // has. waiting must not call the store.
     [[nodiscard]] Retcode run(PgConnection& conn, const PgParams& params, PgResult& out, int noticeMs,
                               const std::function<void(bool ended)>& waiting);
+    // Sends a run without waiting for its answer, which PgConnection::takeAhead gives
+    // later under id; id is 0 when it could not be sent (a later plain run tells why).
+    void sendAhead(PgConnection& conn, const PgParams& params, std::uint64_t& id);
 
 private:
     // Prepares the statement on conn's session if it is not yet; the values to bind.
@@ -125,10 +130,26 @@ public:
     // notifications do not count. stConnectionLost when the socket has failed.
     [[nodiscard]] Retcode hasChanged(const std::string& channel, bool& changed);
 
-    pg_conn* raw() const { return conn_; }
+    // The answer to the run sent ahead as id, waited for if it is still coming. had is
+    // false when it is not kept: another was sent since, or the session is a new one.
+    [[nodiscard]] Retcode takeAhead(std::uint64_t id, PgResult& out, bool& had);
+
+    // For callers of libpq itself: an answer still coming has been collected.
+    pg_conn* raw()
+    {
+        settle();
+        return conn_;
+    }
 
 private:
     friend class PgStatement;
+    // One command at a time goes to the server: one sent ahead is collected (and kept for
+    // its sender) before the next.
+    void settle();
+    // Takes in the answer of the run sent ahead, when wait or when it has come whole;
+    // whether it is in.
+    bool collect(bool wait);
+    void forgetAhead();
     [[nodiscard]] Retcode check(pg_result* res, PgResult& out);
     [[nodiscard]] Retcode drainNotices();
     Retcode failConnect(const std::string& conninfo, int timeoutSeconds);
@@ -138,6 +159,9 @@ private:
     std::uint64_t nextStatement_ = 1;
     std::string message_;
     std::map<std::string, bool> notified_;   // listened channel -> notified since last asked
+    std::uint64_t aheadId_ = 0;   // the run sent ahead whose answer is kept or coming
+    bool aheadComing_ = false;
+    PgResult ahead_;
 };
 
 }  // namespace store_detail

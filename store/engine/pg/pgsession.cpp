@@ -148,6 +148,10 @@ constexpr int pollConnectSeconds = 2;
 
 Retcode PgSession::ready(bool writing, bool polling)
 {
+    if (lossUntold_) {
+        lossUntold_ = false;
+        return after(stConnectionLost);
+    }
     if (transactionLost_ && writing)
         return stTransactionLost;
     if (conn_.isUsable())

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] Retcode ready(bool writing, bool polling = false);
     // After each call: notes a lost connection, and with it a lost transaction.
     Retcode after(Retcode r);
+    // A loss met by work the caller did not ask for (a page read ahead): told by the
+    // next call, as if that call had met it.
+    void lossUntold() { lossUntold_ = true; }
 
     Retcode beginTransaction();
     Retcode commitTransaction();
@@ -81,6 +84,7 @@ private:
     std::map<std::string, KnownTable> tables_;   // by name
     bool inTransaction_ = false;
     bool transactionLost_ = false;
+    bool lossUntold_ = false;
     // The last failed reconnect, which a poll does not repeat for a while.
     Retcode lastFailure_ = stOk;
     std::chrono::steady_clock::time_point failedAt_;

@@ -432,6 +432,49 @@ void PgTable::readRow(const PgResult& r, int row, Values& values) const
     }
 }
 
+std::uint64_t PgTable::sendAhead(const PgResult& r, const RowPage& page, const ReadAhead& asked, PgStatement& next)
+{
+    if (session_->inTransaction() || !session_->connection().isUsable())
+        return 0;
+    ReadAhead a = asked;
+    const PGresult* res = r.get();
+    const int last = PQntuples(res) - 1;
+    const auto& order = orders_[static_cast<std::size_t>(asked.index)]->fields;
+    PgParams p;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int slot = page.slotOf[order[i]];
+        a.from[i] = parseInt(PQgetvalue(res, last, slot), PQgetlength(res, last, slot));
+        p.integer(a.from[i]);
+    }
+    a.ownWrites = ownWrites_;
+    next.sendAhead(session_->connection(), p, a.id);
+    if (!a.id && !session_->connection().isUsable())
+        session_->lossUntold();
+    ahead_ = a;
+    return a.id;
+}
+
+Retcode PgTable::takeAhead(std::uint64_t id, const ReadAhead& asked, PgResult& r, bool& had)
+{
+    had = false;
+    const ReadAhead a = ahead_;
+    if (id == 0 || id != a.id)
+        return stOk;
+    ahead_.id = 0;
+    const std::size_t n = orders_[static_cast<std::size_t>(asked.index)]->fields.size();
+    if (a.index != asked.index || a.mask != asked.mask || a.rows != asked.rows || a.forward != asked.forward ||
+        compareKeys(a.from, asked.from, n) != 0 || a.ownWrites != ownWrites_ || session_->inTransaction())
+        return stOk;
+    const Retcode rc = session_->connection().takeAhead(id, r, had);
+    if (rc == stConnectionLost)
+        return session_->after(rc);
+    if (rc != stOk) {
+        had = false;   // read it again, so that a failure is told as a plain read tells it
+        r.reset();
+    }
+    return stOk;
+}
+
 Retcode PgTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bool forward, int index, int rows)
 {
     if (!attached())
@@ -441,15 +484,33 @@ Retcode PgTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bo
     rows = std::clamp(rows, 1, longRows);
     for (unsigned f : info_->keyFields)
         mask |= std::uint64_t{1} << f;
+    const std::uint64_t sentAhead = page.readAhead;
     page.reset(mask, info_->fields.size());
     PageStatements& ps = pageStatements(index, mask, rows);
-    PgStatement& s = forward ? (from ? *ps.forwardFrom : *ps.forwardAll) : (from ? *ps.backwardFrom : *ps.backwardAll);
-    PgParams p;
-    if (from)
-        bindKey(p, *from);
+    ReadAhead asked;
+    asked.index = index;
+    asked.rows = rows;
+    asked.mask = mask;
+    asked.forward = forward;
     PgResult r;
-    if (Retcode rc = run(s, p, r); rc != stOk)
-        return rc;
+    bool had = false;
+    if (from) {
+        asked.from = *from;
+        if (Retcode rc = takeAhead(sentAhead, asked, r, had); rc != stOk)
+            return rc;
+    }
+    if (!had) {
+        PgStatement& s =
+            forward ? (from ? *ps.forwardFrom : *ps.forwardAll) : (from ? *ps.backwardFrom : *ps.backwardAll);
+        PgParams p;
+        if (from)
+            bindKey(p, *from);
+        if (Retcode rc = run(s, p, r); rc != stOk)
+            return rc;
+    }
+    // A long walk reads on: the server finds the next page while the caller reads this one.
+    if (rows == longRows && r.rows() == rows)
+        page.readAhead = sendAhead(r, page, asked, forward ? *ps.forwardFrom : *ps.backwardFrom);
     page.keys.reserve(static_cast<std::size_t>(r.rows()));
     page.cells.reserve(static_cast<std::size_t>(r.rows() * page.slots));
     readRows(r, page, index);

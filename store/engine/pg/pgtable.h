@@ -78,6 +78,17 @@ private:
         std::map<std::pair<std::size_t, int>, std::unique_ptr<PgStatement>> searchOpen;   // (fields given, rows)
     };
 
+    // The next page of a long walk, asked for while the caller reads the present one,
+    // and what it was asked as.
+    struct ReadAhead {
+        std::uint64_t id = 0;
+        int index = 0, rows = 0;
+        std::uint64_t mask = 0;
+        bool forward = true;
+        Key from{};
+        std::uint64_t ownWrites = 0;
+    };
+
     Retcode readLayout(std::int64_t oid, schema::Table kind, std::vector<int>& attnums);
     Retcode findCardIndex(std::int64_t oid, const std::vector<int>& attnums, bool& found);
     void prepareStatements();
@@ -90,6 +101,11 @@ private:
     Retcode write(PgStatement& s, const PgParams& p, PgResult& r, int rowsAdded);
     // Appends the result's rows (columns: page.heldFields) to page.
     void readRows(const PgResult& r, RowPage& page, int index) const;
+    // The next page after the rows of r (a full page just read), asked for now; its id.
+    std::uint64_t sendAhead(const PgResult& r, const RowPage& page, const ReadAhead& asked, PgStatement& next);
+    // The page sent ahead as id when it is the one now asked for and nothing the session
+    // did since could change it; had is false otherwise.
+    Retcode takeAhead(std::uint64_t id, const ReadAhead& asked, PgResult& r, bool& had);
     void readRow(const PgResult& r, int row, Values& values) const;
     void bindKey(PgParams& p, const Key& key) const;
     void bindValues(PgParams& p, const Values& values) const;
@@ -108,6 +124,7 @@ private:
     std::uint64_t rollbacks_ = 0;
     std::int64_t version_ = 0;
     std::string cols_;
+    ReadAhead ahead_;
 
     std::unique_ptr<PgStatement> count_, fetchRow_, exists_, anyRow_, insert_, update_;
     std::vector<std::unique_ptr<RowOrder>> orders_;
