@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -24,12 +25,17 @@ namespace {
 
 using namespace benchsetup;
 
+// The rows of either table the import hands the loader at a time (chunkRows in
+// transfer/import.cpp).
+constexpr std::size_t importChunkRows = 200;
+
 struct Figures {
     long count = 0;
     double vcfMB = 0, csvMB = 0;
     Run importVcf{1e9, 0}, importCsv{1e9, 0}, exportVcf{1e9, 0}, exportCsv{1e9, 0};
     Run abookFromVcf{1e9, 0}, abookFromCsv{1e9, 0}, abookToVcf{1e9, 0}, abookToCsv{1e9, 0};
     double floorVcf = 1e9, floorCsv = 1e9;   // SQLite's own cost of the rows each import wrote
+    double chunkedVcf = 1e9, chunkedCsv = 1e9;   // the same in the import's chunks
 };
 
 // The rows an import wrote into the tables of cards.
@@ -122,10 +128,15 @@ Figures run(long count, const fs::path& root, bool withAbook)
     for (const Run* r : {&f.importVcf, &f.importCsv, &f.exportVcf, &f.exportCsv})
         if (r->seconds < 0)
             die("the table tool failed on the files of " + dir.string());
-    for (const auto& [from, floor] : {std::pair{"from-vcf", &f.floorVcf}, std::pair{"from-csv", &f.floorCsv}}) {
+    const std::tuple<const char*, double*, double*> floors[] = {{"from-vcf", &f.floorVcf, &f.chunkedVcf},
+                                                                {"from-csv", &f.floorCsv, &f.chunkedCsv}};
+    for (const auto& [from, floor, chunked] : floors) {
         const sqlitefloor::Rows rows = rowsOf((dir / from / "CARDS.DB").string());
-        for (int round = 0; round < rounds; ++round)
-            *floor = std::min(*floor, sqlitefloor::sqliteSeconds((dir / "floor").string(), rows, false));
+        const std::string at = (dir / "floor").string();
+        for (int round = 0; round < rounds; ++round) {
+            *floor = std::min(*floor, sqlitefloor::sqliteSeconds(at, rows, false));
+            *chunked = std::min(*chunked, sqlitefloor::sqliteSeconds(at, rows, false, importChunkRows));
+        }
     }
     fs::remove_all(dir);
     return f;
@@ -152,6 +163,11 @@ void print(const Figures& f, bool withAbook)
     line("export vCard", f.exportVcf, "abook to vcard", f.abookToVcf, 0);
     line("export CSV", f.exportCsv, "abook to csv", f.abookToCsv, 0);
     std::printf("  (target: each ratio to abook below 1, each import within 1.2x of its floor)\n");
+    std::printf("  SQLite floor: the rows each import wrote, all cards then all entries in key order;\n"
+                "  in the import's chunks (%zu rows of either table) the same rows take %.3f s (vCard),\n"
+                "  %.3f s (CSV): import ratios %.2fx, %.2fx\n",
+                importChunkRows, f.chunkedVcf, f.chunkedCsv, f.importVcf.seconds / f.chunkedVcf,
+                f.importCsv.seconds / f.chunkedCsv);
 }
 
 // The largest size beside the smallest: time and peak memory as ratios.

@@ -1,6 +1,7 @@
 // SQLite's own cost of storing a set of rows, the floor the loader and the import are
 // measured against: the rows through SQLite's C API into fresh tables on a connection
-// of its own, 20 rows to a prepared statement, texts bound in place, one transaction.
+// of its own, 20 rows to a prepared statement, texts bound in place, one transaction;
+// all card rows and then all TEL rows in key order, or in the import's chunks.
 #pragma once
 
 #include "store/bulk/bulkload.h"
@@ -79,11 +80,53 @@ inline sqlite3_stmt* batchStatement(sqlite3* db, const char* table, int columns,
 
 }  // namespace detail
 
+// The rows in the order they go in: every card row at once, then every TEL row; or, in
+// chunks as the import writes them (a chunk ends once it holds rowsPerChunk rows of
+// either table), each chunk's card rows and then its TEL rows in key order.
+struct Order {
+    std::vector<const bulkload::CardValues*> cards;
+    std::vector<const bulkload::TelValues*> tels;
+    std::vector<std::size_t> cardsUpTo, telsUpTo;   // where each chunk ends
+};
+
+inline Order inOrder(const Rows& rows, std::size_t rowsPerChunk)
+{
+    Order order;
+    std::vector<const bulkload::TelValues*> byCard;
+    for (const bulkload::TelValues& t : rows.tels)
+        byCard.push_back(&t);
+    std::sort(byCard.begin(), byCard.end(), [](const bulkload::TelValues* x, const bulkload::TelValues* y) {
+        return x->cardNo != y->cardNo ? x->cardNo < y->cardNo : x->entryNo < y->entryNo;
+    });
+    const auto keyOrder = [](const bulkload::TelValues* x, const bulkload::TelValues* y) {
+        return x->entryNo != y->entryNo ? x->entryNo < y->entryNo : x->cardNo < y->cardNo;
+    };
+    std::size_t tel = 0, chunkCards = 0, chunkTels = 0;
+    const auto endChunk = [&] {
+        std::sort(order.tels.end() - static_cast<std::ptrdiff_t>(chunkTels), order.tels.end(), keyOrder);
+        order.cardsUpTo.push_back(order.cards.size());
+        order.telsUpTo.push_back(order.tels.size());
+        chunkCards = chunkTels = 0;
+    };
+    for (const bulkload::CardValues& card : rows.cards) {
+        order.cards.push_back(&card);
+        ++chunkCards;
+        for (; tel < byCard.size() && byCard[tel]->cardNo <= card.cardNo; ++tel, ++chunkTels)
+            order.tels.push_back(byCard[tel]);
+        if (chunkCards >= rowsPerChunk || chunkTels >= rowsPerChunk)
+            endChunk();
+    }
+    if (chunkCards > 0)
+        endChunk();
+    return order;
+}
+
 // Seconds to store rows in fresh tables in dir, the files' CHECK constraints evaluated
-// or ignored.
-inline double sqliteSeconds(const std::string& dir, const Rows& rows, bool checks)
+// or ignored; rowsPerChunk as inOrder says, 0 for all at once.
+inline double sqliteSeconds(const std::string& dir, const Rows& rows, bool checks, std::size_t rowsPerChunk = 0)
 {
     using namespace detail;
+    const Order order = inOrder(rows, rowsPerChunk == 0 ? rows.cards.size() + rows.tels.size() + 1 : rowsPerChunk);
     freshTables(dir);
     const auto t = std::chrono::steady_clock::now();
     sqlite3* db = nullptr;
@@ -109,24 +152,26 @@ inline double sqliteSeconds(const std::string& dir, const Rows& rows, bool check
         bindText(st, first + 4, e.description);
         bindText(st, first + 5, e.isDefault);
     };
-    std::size_t i = 0;
-    for (; i + batchRows <= rows.cards.size(); i += batchRows) {
-        for (int r = 0; r < batchRows; ++r)
-            bindCard(cards, r * 12 + 1, rows.cards[i + static_cast<std::size_t>(r)]);
-        runBatch(cards);
-    }
-    for (; i < rows.cards.size(); ++i) {
-        bindCard(card, 1, rows.cards[i]);
-        runBatch(card);
-    }
-    for (i = 0; i + batchRows <= rows.tels.size(); i += batchRows) {
-        for (int r = 0; r < batchRows; ++r)
-            bindTel(tels, r * 6 + 1, rows.tels[i + static_cast<std::size_t>(r)]);
-        runBatch(tels);
-    }
-    for (; i < rows.tels.size(); ++i) {
-        bindTel(tel, 1, rows.tels[i]);
-        runBatch(tel);
+    // Rows from..end of all, batchRows to a statement and the rest one by one.
+    const auto store = [](const auto& all, std::size_t from, std::size_t end, sqlite3_stmt* many, sqlite3_stmt* one,
+                          int columns, const auto& bind) {
+        std::size_t i = from;
+        for (; i + batchRows <= end; i += batchRows) {
+            for (int r = 0; r < batchRows; ++r)
+                bind(many, r * columns + 1, *all[i + static_cast<std::size_t>(r)]);
+            runBatch(many);
+        }
+        for (; i < end; ++i) {
+            bind(one, 1, *all[i]);
+            runBatch(one);
+        }
+    };
+    std::size_t cardsFrom = 0, telsFrom = 0;
+    for (std::size_t chunk = 0; chunk < order.cardsUpTo.size(); ++chunk) {
+        store(order.cards, cardsFrom, order.cardsUpTo[chunk], cards, card, 12, bindCard);
+        store(order.tels, telsFrom, order.telsUpTo[chunk], tels, tel, 6, bindTel);
+        cardsFrom = order.cardsUpTo[chunk];
+        telsFrom = order.telsUpTo[chunk];
     }
     for (sqlite3_stmt* st : {cards, card, tels, tel})
         sqlite3_finalize(st);
