@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t mostWaiting = 8;
+    static constexpr std::size_t mostWaiting = 4;
 
     void run()
     {

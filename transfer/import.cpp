@@ -49,8 +49,10 @@ constexpr std::chrono::milliseconds waitingCheck{20};
 // The first batch is short, so that the first cards are in, and a table that cannot take
 // them found out, at once.
 constexpr std::size_t firstBatchRows = 2000;
-// Rows that go to the loader at a time: its statements take many rows each.
-constexpr std::size_t chunkRows = 200;
+// Rows of either table that go to the loader at a time: its statements take many rows
+// each, and a chunk's TEL rows go in at a few places in the middle of TEL's key order
+// (one for each entry number), where a few more at a time cost less each.
+constexpr std::size_t chunkRows = 1000;
 // A writer waiting for the lock tries again at least every 100 ms (SQLite's busy wait),
 // so a gap longer than that lets it in for sure.
 constexpr std::chrono::milliseconds gapBetweenBatches{120};

@@ -13,9 +13,13 @@ namespace bulkload {
 
 namespace {
 
-// Rows go in and come out in key order, so a few pages at the edge of each tree are all
-// that is ever read again; a cache that grew with the tables only cost memory.
-constexpr const char* cacheSizeKiB = "-8192";
+// Rows go in and come out in key order, so a few pages at the edge of each tree (and, in
+// TEL, at the end of each entry number's rows) are all that is ever read again; a cache
+// that grew with the tables only cost memory. A writer's holds about a second of an
+// import's rows, which saves writing pages out twice: in the middle of its batch and
+// again at the commit.
+constexpr const char* readCacheKiB = "-8192";
+constexpr const char* writeCacheKiB = "-16384";
 
 std::string directoryOf(const std::string& path)
 {
@@ -127,8 +131,8 @@ Retcode TablePair::openFiles(Access access)
         return status;
 
     // A failed cache size only costs speed.
-    (void)connection_.exec(std::string("PRAGMA main.cache_size=") + cacheSizeKiB + "; PRAGMA tel.cache_size=" +
-                           cacheSizeKiB);
+    const std::string cacheKiB = access == Access::read ? readCacheKiB : writeCacheKiB;
+    (void)connection_.exec("PRAGMA main.cache_size=" + cacheKiB + "; PRAGMA tel.cache_size=" + cacheKiB);
     if (access == Access::read)
         return stOk;
     if (connection_.readOnly("main")) {
