@@ -27,7 +27,7 @@ using namespace benchsetup;
 
 // The rows of either table the import hands the loader at a time (chunkRows in
 // transfer/import.cpp).
-constexpr std::size_t importChunkRows = 200;
+constexpr std::size_t importChunkRows = 1000;
 
 struct Figures {
     long count = 0;
@@ -70,6 +70,40 @@ void keepBest(Run& best, const Run& run)
     best.peakMiB = std::max(best.peakMiB, run.peakMiB);
 }
 
+// The best floor of a few rounds for the rows of the tables of cards, all at once and in
+// the import's chunks; stored in fresh tables at dir. Run in a child process: the rows
+// held here would count in the peak memory of every process this one starts later.
+void floorSeconds(const std::string& cards, const std::string& dir, int rounds, double& all, double& chunked)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        die("cannot make a pipe");
+    const pid_t child = fork();
+    if (child < 0)
+        die("cannot start the floor's process");
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const sqlitefloor::Rows rows = rowsOf(cards);
+        double best[2] = {1e9, 1e9};
+        for (int round = 0; round < rounds; ++round) {
+            best[0] = std::min(best[0], sqlitefloor::sqliteSeconds(dir, rows, false));
+            best[1] = std::min(best[1], sqlitefloor::sqliteSeconds(dir, rows, false, importChunkRows));
+        }
+        const bool written = write(pipeEnds[1], best, sizeof best) == static_cast<ssize_t>(sizeof best);
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double best[2] = {-1, -1};
+    const bool read = ::read(pipeEnds[0], best, sizeof best) == static_cast<ssize_t>(sizeof best);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        die("the floor's process failed on " + cards);
+    all = best[0];
+    chunked = best[1];
+}
+
 Run toolImport(const fs::path& dir, const std::string& file)
 {
     const std::string cards = freshTables(dir);
@@ -80,6 +114,20 @@ Run toolExport(const std::string& cards, const char* format, const std::string& 
 {
     return runProcess(quoted(TABLES_TOOL) + " export " + quoted(cards) + " --format " + format + " --output " +
                       quoted(file));
+}
+
+// Sample tables in dir, filled by the tool. Nothing large is done in this process: a
+// process it starts begins with its memory, and the peak of this one would show as the
+// peak of every later one.
+std::string toolFilled(const fs::path& dir, long count)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string cards = (dir / "CARDS.DB").string();
+    if (runProcess(quoted(TABLES_TOOL) + " create " + quoted(cards)).seconds < 0 ||
+        runProcess(quoted(TABLES_TOOL) + " fill " + quoted(cards) + " " + std::to_string(count) + " --seed 1").seconds < 0)
+        die("the table tool could not fill " + cards);
+    return cards;
 }
 
 bool haveAbook()
@@ -99,13 +147,13 @@ Figures run(long count, const fs::path& root, bool withAbook)
     Figures f;
     f.count = count;
     const fs::path dir = root / std::to_string(count);
-    const std::string source = filledTables(dir / "source", count);
+    const std::string source = toolFilled(dir / "source", count);
     const std::string vcf = (dir / "cards.vcf").string();
     const std::string csv = (dir / "cards.csv").string();
     const std::string native = (dir / "abook.native").string();
     const std::string scratch = (dir / "abook.out").string();
-    exportTo(source, ExportFormat::vcard4, vcf);
-    exportTo(source, ExportFormat::csv, csv);
+    if (toolExport(source, "vcard4", vcf).seconds < 0 || toolExport(source, "csv", csv).seconds < 0)
+        die("the table tool could not export " + source);
     f.vcfMB = static_cast<double>(fs::file_size(vcf)) / 1e6;
     f.csvMB = static_cast<double>(fs::file_size(csv)) / 1e6;
     if (withAbook && abook("vcard", vcf, "abook", native).seconds < 0)
@@ -130,14 +178,8 @@ Figures run(long count, const fs::path& root, bool withAbook)
             die("the table tool failed on the files of " + dir.string());
     const std::tuple<const char*, double*, double*> floors[] = {{"from-vcf", &f.floorVcf, &f.chunkedVcf},
                                                                 {"from-csv", &f.floorCsv, &f.chunkedCsv}};
-    for (const auto& [from, floor, chunked] : floors) {
-        const sqlitefloor::Rows rows = rowsOf((dir / from / "CARDS.DB").string());
-        const std::string at = (dir / "floor").string();
-        for (int round = 0; round < rounds; ++round) {
-            *floor = std::min(*floor, sqlitefloor::sqliteSeconds(at, rows, false));
-            *chunked = std::min(*chunked, sqlitefloor::sqliteSeconds(at, rows, false, importChunkRows));
-        }
-    }
+    for (const auto& [from, floor, chunked] : floors)
+        floorSeconds((dir / from / "CARDS.DB").string(), (dir / "floor").string(), rounds, *floor, *chunked);
     fs::remove_all(dir);
     return f;
 }
