@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t pieceBytes = std::size_t{1} << 20;
 // Enough of the beginning to tell a vCard file from a CSV one.
 constexpr std::size_t headBytes = 4096;
+// From this size on, a file is read through on several threads.
+constexpr long long rangedBytes = 4LL << 20;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -65,10 +71,185 @@ std::size_t partStartIn(std::string_view bytes, std::size_t from, bool vcard)
     return std::string_view::npos;
 }
 
+// Part starts looked for in bytes, which begin at pieceStart in the file, at each multiple
+// of partBytes from nextPart on; lineFeeds counts those before each, and then all of them.
+void findPartStarts(std::string_view bytes, long long pieceStart, long long& nextPart, bool vcard,
+                    std::int64_t& lineFeeds, std::vector<PartStart>& starts)
+{
+    std::size_t counted = 0;
+    const auto countTo = [&](std::size_t to) {
+        lineFeeds += std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(to), '\n');
+        counted = to;
+    };
+    while (nextPart < pieceStart + static_cast<long long>(bytes.size())) {
+        const std::size_t from = nextPart > pieceStart ? static_cast<std::size_t>(nextPart - pieceStart) : 0;
+        const std::size_t at = partStartIn(bytes, from, vcard);
+        if (at == std::string_view::npos)
+            break;   // looked for again from the next piece's start
+        countTo(at);
+        const long long start = pieceStart + static_cast<long long>(at);
+        starts.push_back({start, static_cast<long>(lineFeeds + 1)});
+        nextPart = (start / FileScan::partBytes + 1) * FileScan::partBytes;
+    }
+    countTo(bytes.size());
+}
+
+bool continuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// UTF-8 checked a piece at a time; a sequence cut by a piece's end is checked with the next.
+class Utf8Check {
+public:
+    void feed(std::string_view piece)
+    {
+        if (!valid_)
+            return;
+        std::size_t from = 0;
+        if (!carry_.empty()) {
+            while (carry_.size() < need_ && from < piece.size())
+                carry_ += piece[from++];
+            if (carry_.size() < need_)
+                return;
+            valid_ = exchange::isValidUtf8(carry_);
+            carry_.clear();
+            if (!valid_)
+                return;
+        }
+        std::size_t cut = piece.size();
+        for (std::size_t back = 1; back <= 3 && back <= piece.size() - from; ++back) {
+            const char c = piece[piece.size() - back];
+            if (continuationByte(c))
+                continue;
+            const auto lead = static_cast<unsigned char>(c);
+            need_ = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (need_ > back)
+                cut = piece.size() - back;
+            break;
+        }
+        valid_ = exchange::isValidUtf8(piece.substr(from, cut - from));
+        carry_.assign(piece.substr(cut));
+    }
+    bool valid() const { return valid_ && carry_.empty(); }
+
+private:
+    bool valid_ = true;
+    std::string carry_;
+    std::size_t need_ = 0;
+};
+
+// What one thread finds in bytes [from, to) of a file of several mebibytes.
+struct RangeScan {
+    long long from = 0, to = 0;
+    std::int64_t lineFeeds = 0;
+    bool utf8 = true;
+    std::vector<PartStart> starts;   // lines counted from the range's start
+    std::exception_ptr thrown;
+};
+
+// Where the check of UTF-8 begins in a range that starts at from: past the continuation
+// bytes of a sequence begun before it, at most three.
+long long checkFrom(InputFile& input, long long from)
+{
+    char bytes[3];
+    const std::size_t n = input.readAt(from, bytes, sizeof bytes);
+    std::size_t k = 0;
+    while (k < n && continuationByte(bytes[k]))
+        ++k;
+    return from + static_cast<long long>(k);
+}
+
+void scanRange(InputFile& input, const FileScan& scan, RangeScan& range)
+{
+    const std::unique_ptr<char[]> piece(new char[pieceBytes]);
+    Utf8Check utf8;
+    long long nextPart = range.from == 0 ? FileScan::partBytes : range.from;
+    long long checked = range.from == 0 ? scan.textStart : checkFrom(input, range.from);
+    const long long checkTo = range.to == input.size() ? range.to : checkFrom(input, range.to);
+    for (long long offset = range.from; offset < range.to;) {
+        const std::size_t n = input.readAt(offset, piece.get(), static_cast<std::size_t>(std::min<long long>(
+                                                                   static_cast<long long>(pieceBytes), range.to - offset)));
+        if (n == 0)
+            return;
+        const std::string_view bytes(piece.get(), n);
+        findPartStarts(bytes, offset, nextPart, scan.vcard, range.lineFeeds, range.starts);
+        offset += static_cast<long long>(n);
+        if (checked < offset) {
+            utf8.feed(bytes.substr(static_cast<std::size_t>(checked - (offset - static_cast<long long>(n)))));
+            checked = offset;
+        }
+    }
+    if (checkTo > range.to) {
+        char after[3];
+        const std::size_t n = input.readAt(range.to, after, static_cast<std::size_t>(checkTo - range.to));
+        utf8.feed(std::string_view(after, n));
+    }
+    range.utf8 = utf8.valid();
+}
+
+// scanFile for a large file, its ranges read on several threads; false when that does not
+// do: the file is not UTF-8 throughout (its encoding is then detected in one pass), or it
+// has a UTF-16 or UTF-32 mark.
+bool scanInRanges(InputFile& input, FileScan& scan)
+{
+    const long long size = input.size();
+    std::string head(headBytes, '\0');
+    head.resize(input.readAt(0, head.data(), headBytes));
+    scanHead(head, scan);
+    if (scan.unicodeMark)
+        return false;
+    const long long pieces = (size + static_cast<long long>(pieceBytes) - 1) / static_cast<long long>(pieceBytes);
+    const long long count = std::min<long long>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U), pieces);
+    const long long perRange = (pieces + count - 1) / count * static_cast<long long>(pieceBytes);
+    std::vector<RangeScan> ranges;
+    for (long long from = 0; from < size; from += perRange) {
+        ranges.emplace_back().from = from;
+        ranges.back().to = std::min(size, from + perRange);
+    }
+    {
+        std::vector<std::jthread> threads;
+        const auto run = [&](RangeScan& range) {
+            try {
+                scanRange(input, scan, range);
+            } catch (...) {
+                range.thrown = std::current_exception();
+            }
+        };
+        for (std::size_t i = 1; i < ranges.size(); ++i)
+            threads.emplace_back(run, std::ref(ranges[i]));
+        run(ranges[0]);
+    }
+    std::int64_t lineFeeds = 0;
+    scan.utf8 = true;
+    for (const RangeScan& range : ranges) {
+        if (range.thrown)
+            std::rethrow_exception(range.thrown);
+        scan.utf8 = scan.utf8 && range.utf8;
+        for (const PartStart& start : range.starts)
+            scan.partStarts.push_back({start.offset, static_cast<long>(start.line + lineFeeds)});
+        lineFeeds += range.lineFeeds;
+    }
+    scan.lines = std::max<std::int64_t>(1, lineFeeds);
+    scan.facts.hasLf = lineFeeds > 0;
+    scan.facts.encoding = exchange::chooseEncoding({}, "");
+    return scan.utf8;
+}
+
 }  // namespace
 
 InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error)
 {
+    scan = FileScan{};
+    if (input.size() >= rangedBytes) {
+        const bool done = scanInRanges(input, scan);
+        if (const InputFile::Outcome failed = input.failure(error); failed != InputFile::Outcome::read)
+            return failed;
+        if (done)
+            return InputFile::Outcome::read;
+        scan = FileScan{};
+    }
     scan = FileScan{};
     const std::unique_ptr<char[]> piece(new char[pieceBytes]);
     std::string head;
@@ -100,24 +281,10 @@ InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error
         }
         if (headSeen)
             probe.feed(bytes);
-        // The line feeds are counted up to each part's start, then past the last one.
-        std::size_t counted = 0;
-        const auto countTo = [&](std::size_t to) {
-            lineFeeds += std::count(all.begin() + static_cast<std::ptrdiff_t>(counted),
-                                    all.begin() + static_cast<std::ptrdiff_t>(to), '\n');
-            counted = to;
-        };
-        while (headSeen && nextPart < offset) {
-            const std::size_t from = nextPart > pieceStart ? static_cast<std::size_t>(nextPart - pieceStart) : 0;
-            const std::size_t at = partStartIn(all, from, scan.vcard);
-            if (at == std::string_view::npos)
-                break;   // looked for again from the next piece's start
-            countTo(at);
-            const long long start = pieceStart + static_cast<long long>(at);
-            scan.partStarts.push_back({start, static_cast<long>(lineFeeds + 1)});
-            nextPart = (start / FileScan::partBytes + 1) * FileScan::partBytes;
-        }
-        countTo(n);
+        if (headSeen)
+            findPartStarts(all, pieceStart, nextPart, scan.vcard, lineFeeds, scan.partStarts);
+        else
+            lineFeeds += std::count(all.begin(), all.end(), '\n');
     }
     if (const InputFile::Outcome failed = input.failure(error); failed != InputFile::Outcome::read)
         return failed;

@@ -2,6 +2,7 @@
 // from its start, also where a part was guessed to begin inside a card, a quoted field
 // or a continued line; and the feed of parts hands over in order, stops, and throws
 // what a part's reading threw only when that part is reached.
+#include "exchange/textcodec.h"
 #include "transfer/cardfeed.h"
 #include "transfer/filescan.h"
 #include "transfer/inputfile.h"
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -157,6 +159,52 @@ TEST_F(PartReading, GuessesThatFailGiveTheItemsOfOneReading)
         ASSERT_EQ(parts.items.size(), one.items.size());
         for (std::size_t i = 0; i < one.items.size(); ++i)
             ASSERT_EQ(parts.items[i], one.items[i]) << "item " << i;
+    }
+}
+
+TEST_F(PartReading, AFileReadThroughOnSeveralThreadsIsScannedAsInOnePass)
+{
+    // Bytes placed across every mebibyte, where the threads' ranges meet: split of them
+    // before it.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t split;
+    } cases[] = {
+        {"plain text", "ab", 1},
+        {"a character of three bytes across", "\xE6\x97\xA5", 1},
+        {"a character of four bytes across", "\xF0\x9F\x98\x80", 2},
+        {"a character cut short across", "\xE6\x97x", 1},
+        {"continuation bytes past a whole character", "\xC3\xA9\x80\x80\x80\x80", 2},
+        {"a stray continuation byte at the start", "a\x80", 1},
+        {"a character not in UTF-8", "caf\xE9", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "First Name,Last Name,Phone\n";
+        for (long long mebibyte = 1; mebibyte <= 5; ++mebibyte) {
+            const auto before = static_cast<std::size_t>(mebibyte << 20) - c.split;
+            while (text.size() + 100 <= before)
+                text += std::string(99, 'a') + "\n";
+            text += std::string(before - text.size(), 'b');
+            text += c.bytes + "\n";
+        }
+        const std::string path = (dir_ / "scan.csv").string();
+        std::ofstream(path, std::ios::binary) << text;
+        InputFile input;
+        std::string error;
+        ASSERT_EQ(input.start(path, error), InputFile::Outcome::read) << error;
+        FileScan scan;
+        ASSERT_EQ(scanFile(input, scan, error), InputFile::Outcome::read) << error;
+        EXPECT_EQ(scan.utf8, exchange::isValidUtf8(text));
+        EXPECT_EQ(scan.lines, std::count(text.begin(), text.end(), '\n'));
+        EXPECT_TRUE(scan.facts.hasLf);
+        EXPECT_GE(scan.partStarts.size(), 8U);
+        for (const PartStart& start : scan.partStarts) {
+            const auto at = static_cast<std::size_t>(start.offset);
+            ASSERT_EQ(text[at - 1], '\n');
+            EXPECT_EQ(start.line, 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+        }
     }
 }
 
