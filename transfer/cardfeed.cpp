@@ -246,6 +246,15 @@ bool CardFeed::next(FeedItem& item)
 
 CardFeed::Next CardFeed::next(FeedItem& item, std::chrono::steady_clock::time_point until)
 {
+    FeedItem* at = nullptr;
+    const Next got = nextInPlace(at, until);
+    if (got == Next::item)
+        item = std::move(*at);
+    return got;
+}
+
+CardFeed::Next CardFeed::nextInPlace(FeedItem*& item, std::chrono::steady_clock::time_point until)
+{
     while (takenAt_ == taken_.size()) {
         std::unique_lock lock(mutex_);
         Part* part = parts_[current_].get();
@@ -283,7 +292,7 @@ CardFeed::Next CardFeed::next(FeedItem& item, std::chrono::steady_clock::time_po
         queuedAhead_ -= parts_[current_]->queued;
         changed_.notify_all();
     }
-    item = std::move(taken_[takenAt_++]);
+    item = &taken_[takenAt_++];
     return Next::item;
 }
 

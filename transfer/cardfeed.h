@@ -65,6 +65,9 @@ public:
     // by then.
     enum class Next { item, ended, later };
     Next next(FeedItem& item, std::chrono::steady_clock::time_point until);
+    // As next, without moving the item out: it stays where it is, to be used or moved
+    // from, until the next call.
+    Next nextInPlace(FeedItem*& item, std::chrono::steady_clock::time_point until);
     // Asks the reading to end soon; what it still finds is dropped.
     void stop();
 

@@ -705,8 +705,8 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
         {
             // The cards are read while the ones before are written.
             const std::unique_ptr<CardFeed> feed = feedCards(input, scan, options);
-            for (FeedItem item;;) {
-                const CardFeed::Next got = feed->next(item, writer.nextLook());
+            for (FeedItem* item = nullptr;;) {
+                const CardFeed::Next got = feed->nextInPlace(item, writer.nextLook());
                 if (got == CardFeed::Next::ended)
                     break;
                 // A slow reading does not keep the batch, and the write lock, from others.
@@ -714,7 +714,7 @@ Retcode importAll(const std::string& cardsPath, const std::vector<std::string>& 
                     (void)writer.look();   // a failure: the sink takes no more cards
                     continue;
                 }
-                sink.take(item);
+                sink.take(*item);
                 if (position.stopped())
                     feed->stop();
             }
