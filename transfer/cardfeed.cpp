@@ -7,9 +7,10 @@ namespace {
 
 // Items handed over at a time, and held at most by the part next() is at and by all the
 // later ones together: enough that the reading runs on while a batch is written, and
-// little memory beside a batch.
+// little memory beside a batch. Each reading thread's allocator keeps what its cards
+// took at their most, so the readers together hold no more than one reader did.
 constexpr std::size_t blockItems = 64;
-constexpr std::size_t mostItems = 8192;
+constexpr std::size_t mostItems = 4096;
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
