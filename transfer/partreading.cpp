@@ -42,21 +42,21 @@ bool streams(const FileScan& scan, const exchange::ReadOptions& options)
     return scan.utf8 && (given.empty() || exchange::chooseEncoding({}, given).iconvName.empty());
 }
 
-unsigned readingThreads(const InputFile& input, const FileScan& scan, const exchange::ReadOptions& options)
+bool readsInParts(const InputFile& input, const FileScan& scan, const exchange::ReadOptions& options)
 {
     // A vCard file not in UTF-8 reads a value by the values before it (the first that is
     // not UTF-8 decides the file's encoding), so only one reading from the start will do.
-    if (input.whole() || !streams(scan, options) || !scan.utf8 || input.size() < partedBytes
-        || scan.partStarts.empty())
-        return 1;
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    return !input.whole() && streams(scan, options) && scan.utf8 && input.size() >= partedBytes
+           && !scan.partStarts.empty();
 }
 
 std::unique_ptr<CardFeed> feedCards(InputFile& input, const FileScan& scan, const exchange::ReadOptions& options,
                                     unsigned threads)
 {
-    const unsigned most = readingThreads(input, scan, options);
-    threads = threads == 0 ? most : std::min(threads, most);
+    if (!readsInParts(input, scan, options))
+        threads = 1;
+    else if (threads == 0)
+        threads = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
     std::shared_ptr<const exchange::CsvHead> head;
     if (threads > 1 && !scan.vcard) {
         // Every part after the first reads its records by the file's header row.

@@ -12,12 +12,13 @@
 // Whether the readers can take the file in pieces (else it is read whole).
 bool streams(const FileScan& scan, const exchange::ReadOptions& options);
 
-// The threads that read a file in parts, at most: none beyond one for a file under
-// partedBytes, or whose parts would not all begin as one reading sees them.
-unsigned readingThreads(const InputFile& input, const FileScan& scan, const exchange::ReadOptions& options);
+// Whether a file can be read in parts: one of partedBytes or more whose parts each begin
+// as one reading from the start would have them begin.
+bool readsInParts(const InputFile& input, const FileScan& scan, const exchange::ReadOptions& options);
 constexpr long long partedBytes = 4LL << 20;
 
-// The cards of a file opened by InputFile::start and scanned, read on threads (at most
-// threads, and 0 for readingThreads' choice) until the feed ends; input must outlive it.
+// The cards of a file opened by InputFile::start and scanned, read until the feed ends;
+// input must outlive it. A file that reads in parts is read on threads threads, 0 for as
+// many as the machine has cores, up to 4.
 std::unique_ptr<CardFeed> feedCards(InputFile& input, const FileScan& scan, const exchange::ReadOptions& options,
                                     unsigned threads = 0);
