@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t pieceBytes = std::size_t{1} << 20;
 // Enough of the beginning to tell a vCard file from a CSV one.
 constexpr std::size_t headBytes = 4096;
-// From this size on, a file is read through on several threads.
-constexpr long long rangedBytes = 4LL << 20;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -73,8 +71,8 @@ std::size_t partStartIn(std::string_view bytes, std::size_t from, bool vcard)
 
 // Part starts looked for in bytes, which begin at pieceStart in the file, at each multiple
 // of partBytes from nextPart on; lineFeeds counts those before each, and then all of them.
-void findPartStarts(std::string_view bytes, long long pieceStart, long long& nextPart, bool vcard,
-                    std::int64_t& lineFeeds, std::vector<PartStart>& starts)
+void findPartStarts(std::string_view bytes, long long pieceStart, long long& nextPart, long long partBytes,
+                    bool vcard, std::int64_t& lineFeeds, std::vector<PartStart>& starts)
 {
     std::size_t counted = 0;
     const auto countTo = [&](std::size_t to) {
@@ -90,7 +88,7 @@ void findPartStarts(std::string_view bytes, long long pieceStart, long long& nex
         countTo(at);
         const long long start = pieceStart + static_cast<long long>(at);
         starts.push_back({start, static_cast<long>(lineFeeds + 1)});
-        nextPart = (start / FileScan::partBytes + 1) * FileScan::partBytes;
+        nextPart = (start / partBytes + 1) * partBytes;
     }
     countTo(bytes.size());
 }
@@ -165,7 +163,7 @@ void scanRange(InputFile& input, const FileScan& scan, RangeScan& range)
 {
     const std::unique_ptr<char[]> piece(new char[pieceBytes]);
     Utf8Check utf8;
-    long long nextPart = range.from == 0 ? FileScan::partBytes : range.from;
+    long long nextPart = range.from == 0 ? scan.sizes.part : range.from;
     long long checked = range.from == 0 ? scan.textStart : checkFrom(input, range.from);
     const long long checkTo = range.to == input.size() ? range.to : checkFrom(input, range.to);
     for (long long offset = range.from; offset < range.to;) {
@@ -174,7 +172,7 @@ void scanRange(InputFile& input, const FileScan& scan, RangeScan& range)
         if (n == 0)
             return;
         const std::string_view bytes(piece.get(), n);
-        findPartStarts(bytes, offset, nextPart, scan.vcard, range.lineFeeds, range.starts);
+        findPartStarts(bytes, offset, nextPart, scan.sizes.part, scan.vcard, range.lineFeeds, range.starts);
         offset += static_cast<long long>(n);
         if (checked < offset) {
             utf8.feed(bytes.substr(static_cast<std::size_t>(checked - (offset - static_cast<long long>(n)))));
@@ -239,16 +237,18 @@ bool scanInRanges(InputFile& input, FileScan& scan)
 
 }  // namespace
 
-InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error)
+InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error, const PartSizes& sizes)
 {
     scan = FileScan{};
-    if (input.size() >= rangedBytes) {
+    scan.sizes = sizes;
+    if (input.size() >= sizes.parted) {
         const bool done = scanInRanges(input, scan);
         if (const InputFile::Outcome failed = input.failure(error); failed != InputFile::Outcome::read)
             return failed;
         if (done)
             return InputFile::Outcome::read;
         scan = FileScan{};
+        scan.sizes = sizes;
     }
     scan = FileScan{};
     const std::unique_ptr<char[]> piece(new char[pieceBytes]);
@@ -256,7 +256,7 @@ InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error
     exchange::FactsProbe probe;
     std::int64_t lineFeeds = 0;
     long long offset = 0;
-    long long nextPart = FileScan::partBytes;   // where the next part's start is looked for
+    long long nextPart = sizes.part;   // where the next part's start is looked for
     bool headSeen = false;
     // The beginning is looked at first: it says where the text starts.
     const auto seeHead = [&] {
@@ -282,7 +282,7 @@ InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error
         if (headSeen)
             probe.feed(bytes);
         if (headSeen)
-            findPartStarts(all, pieceStart, nextPart, scan.vcard, lineFeeds, scan.partStarts);
+            findPartStarts(all, pieceStart, nextPart, sizes.part, scan.vcard, lineFeeds, scan.partStarts);
         else
             lineFeeds += std::count(all.begin(), all.end(), '\n');
     }

@@ -20,6 +20,13 @@ struct PartStart {
     long line = 1;
 };
 
+// How far apart a file's parts begin (a power of two, at most a mebibyte), and from
+// what size on a file is scanned, and its cards read, in parts on several threads.
+struct PartSizes {
+    long long part = 512 << 10;
+    long long parted = 4LL << 20;
+};
+
 struct FileScan {
     bool vcard = false;          // else CSV
     bool unicodeMark = false;    // UTF-16 or UTF-32: converted whole by the readers
@@ -27,16 +34,16 @@ struct FileScan {
     std::int64_t lines = 1;      // at least 1
     exchange::StreamFacts facts; // of the text after textStart
     bool utf8 = true;            // that text is UTF-8 throughout
-    // Guessed starts, in order: for each multiple of partBytes, about the first line at or
-    // after it that is BEGIN:VCARD in a vCard file, any line in a CSV file. Each is only
-    // a guess: it may lie inside a card.
+    // Guessed starts, in order: for each multiple of sizes.part, about the first line at
+    // or after it that is BEGIN:VCARD in a vCard file, any line in a CSV file. Each is
+    // only a guess: it may lie inside a card.
     std::vector<PartStart> partStarts;
-    static constexpr long long partBytes = 512 << 10;
+    PartSizes sizes;
 };
 
 // Reads a regular file opened by InputFile::start through, piece by piece; anything but
 // InputFile::Outcome::read (with error set) when it could not be read or changed.
-InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error);
+InputFile::Outcome scanFile(InputFile& input, FileScan& scan, std::string& error, const PartSizes& sizes = {});
 // The same for a file read whole.
 void scanBytes(std::string_view bytes, FileScan& scan);
 

@@ -46,7 +46,7 @@ bool readsInParts(const InputFile& input, const FileScan& scan, const exchange::
 {
     // A vCard file not in UTF-8 reads a value by the values before it (the first that is
     // not UTF-8 decides the file's encoding), so only one reading from the start will do.
-    return !input.whole() && streams(scan, options) && scan.utf8 && input.size() >= partedBytes
+    return !input.whole() && streams(scan, options) && scan.utf8 && input.size() >= scan.sizes.parted
            && !scan.partStarts.empty();
 }
 

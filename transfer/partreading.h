@@ -12,10 +12,9 @@
 // Whether the readers can take the file in pieces (else it is read whole).
 bool streams(const FileScan& scan, const exchange::ReadOptions& options);
 
-// Whether a file can be read in parts: one of partedBytes or more whose parts each begin
-// as one reading from the start would have them begin.
+// Whether a file can be read in parts: one of scan.sizes.parted bytes or more whose parts
+// each begin as one reading from the start would have them begin.
 bool readsInParts(const InputFile& input, const FileScan& scan, const exchange::ReadOptions& options);
-constexpr long long partedBytes = 4LL << 20;
 
 // The cards of a file opened by InputFile::start and scanned, read until the feed ends;
 // input must outlive it. A file that reads in parts is read on threads threads, 0 for as

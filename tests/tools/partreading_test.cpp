@@ -47,15 +47,18 @@ struct Reading {
     std::size_t partsRead = 0, partsDropped = 0;
 };
 
-Reading readAll(const std::string& path, unsigned threads, const exchange::ReadOptions& options = {})
+// Parts small enough that a small file has many.
+constexpr PartSizes smallParts{16 << 10, 64 << 10};
+
+Reading readAll(const std::string& path, unsigned threads)
 {
     InputFile input;
     std::string error;
     EXPECT_EQ(input.start(path, error), InputFile::Outcome::read) << error;
     FileScan scan;
-    EXPECT_EQ(scanFile(input, scan, error), InputFile::Outcome::read) << error;
+    EXPECT_EQ(scanFile(input, scan, error, smallParts), InputFile::Outcome::read) << error;
     Reading r;
-    const std::unique_ptr<CardFeed> feed = feedCards(input, scan, options, threads);
+    const std::unique_ptr<CardFeed> feed = feedCards(input, scan, {}, threads);
     for (FeedItem item; feed->next(item);)
         r.items.push_back(shown(item));
     r.partsRead = feed->partsRead();
@@ -73,18 +76,18 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // A file of about bytes, of cards made by card(i); before the card that would reach
-    // the n-th mebibyte, for each n that trick gives text for, that text: it begins
-    // before the mebibyte and reaches past it.
+    // the n-th part's start, for each n that trick gives text for, that text: it begins
+    // before the part's start and reaches past it.
     std::string write(const std::string& name, long long bytes, const std::function<std::string(int)>& card,
                       const std::function<std::string(long long)>& trick, const std::string& head = "")
     {
         std::string text = head;
-        long long mebibyte = 1;
+        long long part = 1;
         for (int i = 0; static_cast<long long>(text.size()) < bytes; ++i) {
             const std::string next = card(i);
-            if (static_cast<long long>(text.size() + next.size()) >= (mebibyte << 20)) {
-                text += trick(mebibyte);
-                ++mebibyte;
+            if (static_cast<long long>(text.size() + next.size()) >= part * smallParts.part) {
+                text += trick(part);
+                ++part;
             }
             text += next;
         }
@@ -113,10 +116,11 @@ const std::string padding(300, 'p');
 
 TEST_F(PartReading, GuessesThatFailGiveTheItemsOfOneReading)
 {
-    // Each trick is at the 2nd mebibyte only: the other parts begin where they should.
+    // Each trick is at the 2nd part's start only: the other parts begin where they should.
     const auto at2 = [](std::function<std::string()> text) {
-        return [text](long long mebibyte) { return mebibyte == 2 ? text() : std::string(); };
+        return [text](long long part) { return part == 2 ? text() : std::string(); };
     };
+    constexpr long long bytes = 16 * smallParts.part;
     struct Case {
         const char* what;
         bool vcard;
@@ -138,8 +142,8 @@ TEST_F(PartReading, GuessesThatFailGiveTheItemsOfOneReading)
              // A CR before a property ends a line also in a file of CRLF lines.
              return "BEGIN:VCARD\r\nFN:Lone\rTEL:5\r\nNOTE:" + padding + "\r\nEND:VCARD\r\n";
          }),
-         // Every part from the second mebibyte on has its line wrong.
-         static_cast<std::size_t>((3LL << 20) / FileScan::partBytes)},
+         // Every part from the second on has its line wrong.
+         16 - 2},
         {"quoted CSV field holding line ends, a header and records", false, at2([] {
              return "Quoted,Field,+1 555 0,\"" + padding + "\nFirst Name,Last Name,Phone,Notes\nfake,one,1,\"\"x\"\"\n"
                     + "fake,two,2,x\n" + padding + "\"\n";
@@ -148,13 +152,13 @@ TEST_F(PartReading, GuessesThatFailGiveTheItemsOfOneReading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = c.vcard ? write("cards.vcf", 5 << 20, vcard, c.trick)
-                                         : write("cards.csv", 5 << 20, csvRecord, c.trick,
+        const std::string path = c.vcard ? write("cards.vcf", bytes, vcard, c.trick)
+                                         : write("cards.csv", bytes, csvRecord, c.trick,
                                                  "First Name,Last Name,Phone,Notes\n");
         const Reading one = readAll(path, 1);
         const Reading parts = readAll(path, 4);
         EXPECT_EQ(one.partsRead, 1U);
-        EXPECT_GE(parts.partsRead, 4U);
+        EXPECT_GE(parts.partsRead, c.dropped == 0 ? 16U : 2U);
         EXPECT_EQ(parts.partsDropped, c.dropped);
         ASSERT_EQ(parts.items.size(), one.items.size());
         for (std::size_t i = 0; i < one.items.size(); ++i)
@@ -182,7 +186,7 @@ TEST_F(PartReading, AFileReadThroughOnSeveralThreadsIsScannedAsInOnePass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = "First Name,Last Name,Phone\n";
-        for (long long mebibyte = 1; mebibyte <= 5; ++mebibyte) {
+        for (long long mebibyte = 1; mebibyte <= 3; ++mebibyte) {
             const auto before = static_cast<std::size_t>(mebibyte << 20) - c.split;
             while (text.size() + 100 <= before)
                 text += std::string(99, 'a') + "\n";
@@ -195,11 +199,11 @@ TEST_F(PartReading, AFileReadThroughOnSeveralThreadsIsScannedAsInOnePass)
         std::string error;
         ASSERT_EQ(input.start(path, error), InputFile::Outcome::read) << error;
         FileScan scan;
-        ASSERT_EQ(scanFile(input, scan, error), InputFile::Outcome::read) << error;
+        ASSERT_EQ(scanFile(input, scan, error, PartSizes{512 << 10, 2 << 20}), InputFile::Outcome::read) << error;
         EXPECT_EQ(scan.utf8, exchange::isValidUtf8(text));
         EXPECT_EQ(scan.lines, std::count(text.begin(), text.end(), '\n'));
         EXPECT_TRUE(scan.facts.hasLf);
-        EXPECT_GE(scan.partStarts.size(), 8U);
+        EXPECT_GE(scan.partStarts.size(), 5U);
         for (const PartStart& start : scan.partStarts) {
             const auto at = static_cast<std::size_t>(start.offset);
             ASSERT_EQ(text[at - 1], '\n');
