@@ -2,6 +2,7 @@
 
 #include "exchange/csvformulas.h"
 #include "exchange/csvheaders.h"
+#include "exchange/textscan.h"
 #include "store/cards/schema.h"
 
 #include <cassert>
@@ -17,10 +18,7 @@ bool needsQuotes(std::string_view field)
         return false;
     if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t')
         return true;
-    for (const char c : field)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
-            return true;
-    return false;
+    return findAny<',', '"', '\r', '\n'>(field) != std::string_view::npos;
 }
 
 void appendField(std::string& out, std::string_view field, bool first = false)

@@ -1,5 +1,7 @@
 #include "exchange/vcardescape.h"
 
+#include "exchange/textscan.h"
+
 namespace exchange {
 
 namespace {
@@ -15,11 +17,11 @@ bool isPrintableAscii(unsigned char b)
 // the runs between them go in whole, since most values hold none.
 void appendWithBackslashes(std::string& out, std::string_view text, bool commas)
 {
+    const auto next = [&](std::size_t from) {
+        return commas ? findAny<'\\', ';', ','>(text, from) : findAny<'\\', ';'>(text, from);
+    };
     std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\\' && c != ';' && (!commas || c != ','))
-            continue;
+    for (std::size_t i = 0; (i = next(i)) != std::string_view::npos; ++i) {
         out.append(text.data() + from, i - from);
         out += '\\';
         from = i;
@@ -32,10 +34,8 @@ void appendWithBackslashes(std::string& out, std::string_view text, bool commas)
 void appendEscaped(std::string& out, std::string_view text)
 {
     std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; (i = findAny<'\\', ',', ';', '\r', '\n'>(text, i)) != std::string_view::npos; ++i) {
         const char c = text[i];
-        if (c != '\\' && c != ',' && c != ';' && c != '\r' && c != '\n')
-            continue;
         out.append(text.data() + from, i - from);
         out += '\\';
         if (c == '\r' || c == '\n') {

@@ -7,6 +7,7 @@
 #include "transfer/rowrules.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -28,7 +29,18 @@ bool keepsRules(std::string_view text, std::size_t width, bool multiLine)
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++chars) {
+    std::size_t i = 0;
+    // Eight printable ASCII bytes at a time: nearly every value is all of them.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    for (; i + 8 <= text.size(); i += 8, chars += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        const std::uint64_t deletes = word ^ (ones * 0x7F);
+        if (((word | ((word - ones * 0x20) & ~word) | ((deletes - ones) & ~deletes)) & highs) != 0)
+            break;
+    }
+    while (i < text.size()) {
+        ++chars;
         const unsigned c = bytes[i];
         if (c >= 0x20 && c < 0x7F) {
             ++i;

@@ -220,4 +220,28 @@ TEST(ForeignRows, ATableWithAWrongKeyIsRefusedByEveryCommand)
     }
 }
 
+// Values are told to keep the rules several bytes at a time: a fault at any place of a
+// value, before, inside or after a run of whole words, is still found and mended.
+TEST(ForeignRows, ExportFindsAFaultAtAnyPlaceInAValue)
+{
+    TableDir dir;
+    const char* faults[] = {"char(1)", "char(31)", "char(127)", "char(9)", "CAST(x'80' AS TEXT)",
+                            "CAST(x'C328' AS TEXT)"};
+    std::string sql = "PRAGMA ignore_check_constraints = 1;\nINSERT INTO CARDS (CardNo, Company) VALUES (1, 'clean')";
+    int cardNo = 1;
+    for (const char* fault : faults)
+        for (int at = 0; at <= 17; ++at)
+            sql += ",\n (" + std::to_string(++cardNo) + ", substr('abcdefghijklmnopq', 1, " + std::to_string(at) +
+                   ") || " + fault + " || 'tail')";
+    ASSERT_EQ(sqlite3Tool(dir.cardsPath, sql + ";\n"), 0);
+    ExportSummary summary;
+    std::string error;
+    ASSERT_EQ(exportTables(dir.cardsPath, ExportFormat::csv, dir.dir + "/out.csv", summary, error), stOk) << error;
+    EXPECT_EQ(summary.cards, cardNo);
+    EXPECT_EQ(summary.mended, cardNo - 1);
+    ASSERT_EQ(summary.notes.size(), static_cast<std::size_t>(cardNo - 1));
+    for (const std::string& note : summary.notes)
+        EXPECT_NE(note.find(": mended: Company: "), std::string::npos) << note;
+}
+
 }  // namespace
