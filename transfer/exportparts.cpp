@@ -116,10 +116,11 @@ std::vector<bulkload::CardRange> countRanges(bulkload::BulkReader& reader, std::
 // order, and are walked no further ahead than the parts in hand.
 class Walkers {
 public:
-    Walkers(const Readers& readers, std::vector<bulkload::CardRange> counts, ExportFormat format,
+    // counts are the ranges left to count, most the entries of a CSV row so far.
+    Walkers(const Readers& readers, std::vector<bulkload::CardRange> counts, std::size_t most, ExportFormat format,
             const std::string& cardsPath, const std::string& telPath)
         : readers_(readers), counts_(std::move(counts)), format_(format), cardsPath_(cardsPath), telPath_(telPath),
-          ring_((readers.size() - 1) * partsPerWalker)
+          most_(most), ring_((readers.size() - 1) * partsPerWalker)
     {
         // Only CSV rows need the count.
         if (format != ExportFormat::csv)
@@ -327,15 +328,20 @@ bool exportInParts(bulkload::TableReader& reader, const std::string& cardsPath, 
     }
     Failure failure;
     std::vector<bulkload::CardRange> counts;
+    std::int64_t most = 0;
     if (format == ExportFormat::csv) {
-        counts = countRanges(*readers.back(), readers.size() - 1, failure);
+        bool known = false;
+        if (const Retcode counted = readers.back()->mostTelRowsOfACardAtOnce(most, known); counted != stOk)
+            failure.take(counted, *readers.back());
+        else if (!known)
+            counts = countRanges(*readers.back(), readers.size() - 1, failure);
         if (failure.status != stOk) {
             rc = failure.status;
             error = fileError(failure.path, rc, failure.detail);
             return true;
         }
     }
-    Walkers walkers(readers, std::move(counts), format, cardsPath, telPath);
+    Walkers walkers(readers, std::move(counts), static_cast<std::size_t>(most), format, cardsPath, telPath);
     walkers.start();
     std::size_t entryColumns = 0;
     if (!walkers.entryColumns(entryColumns, failure)) {

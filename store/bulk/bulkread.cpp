@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace bulkload {
 
@@ -305,7 +306,84 @@ void BulkReader::useSmallCache()
 
 Retcode BulkReader::mostTelRowsOfACard(std::int64_t& most)
 {
+    bool known = false;
+    if (const Retcode rc = mostTelRowsOfACardAtOnce(most, known); rc != stOk || known)
+        return rc;
     return mostTelRowsOfACardIn({}, most);
+}
+
+Retcode BulkReader::mostTelRowsOfACardAtOnce(std::int64_t& most, bool& known)
+{
+    most = 0;
+    known = false;
+    if (!inTransaction_)
+        return stDatabaseNotOpen;
+    // Entry numbers usually run from 1 on each card, so a card with the most entries
+    // holds every number in use. Beyond these many numbers or tries, counting is cheaper.
+    constexpr std::size_t mostNumbers = 64, mostTries = 64;
+    Statement next, cards, has;
+    if (const Retcode rc = connection_.prepare(next, "SELECT EntryNo FROM tel.TEL WHERE EntryNo > ?1 AND EntryNo <= "
+                                                     "32767 ORDER BY EntryNo LIMIT 1");
+        rc != stOk)
+        return fail(rc, telPath_);
+    std::vector<std::int64_t> numbers;
+    double after = -32769;
+    for (std::size_t steps = 0;; ++steps) {
+        if (steps == 4 * mostNumbers)
+            return stOk;
+        StatementUse use(next);
+        sqlite3_bind_double(use.get(), 1, after);
+        bool row = false;
+        if (const Retcode rc = use.step(row); rc != stOk)
+            return fail(rc, telPath_);
+        if (!row)
+            break;
+        // Only whole numbers count; a real between them is stepped over.
+        after = sqlite3_column_double(use.get(), 0);
+        if (use.typeAt(0) != StoredValue::Type::integer)
+            continue;
+        if (numbers.size() == mostNumbers)
+            return stOk;
+        numbers.push_back(use.intAt(0));
+    }
+    if (numbers.empty()) {
+        known = true;
+        return stOk;
+    }
+    if (const Retcode rc = connection_.prepare(cards, "SELECT CardNo FROM tel.TEL WHERE EntryNo = ?1 AND CardNo "
+                                                      "BETWEEN -2147483648 AND 2147483647 LIMIT ?2");
+        rc != stOk)
+        return fail(rc, telPath_);
+    if (const Retcode rc = connection_.prepare(has, "SELECT 1 FROM tel.TEL WHERE EntryNo = ?1 AND CardNo = ?2");
+        rc != stOk)
+        return fail(rc, telPath_);
+    // The cards of the last number are the fewest, most likely.
+    StatementUse candidates(cards);
+    candidates.bindInt(1, numbers.back());
+    candidates.bindInt(2, static_cast<std::int64_t>(mostTries));
+    for (;;) {
+        bool row = false;
+        if (const Retcode rc = candidates.step(row); rc != stOk)
+            return fail(rc, telPath_);
+        if (!row)
+            return stOk;
+        if (candidates.typeAt(0) != StoredValue::Type::integer)
+            continue;
+        const std::int64_t cardNo = candidates.intAt(0);
+        bool all = true;
+        for (std::size_t i = 0; all && i + 1 < numbers.size(); ++i) {
+            StatementUse use(has);
+            use.bindInt(1, numbers[i]);
+            use.bindInt(2, cardNo);
+            if (const Retcode rc = use.step(all); rc != stOk)
+                return fail(rc, telPath_);
+        }
+        if (all) {
+            most = static_cast<std::int64_t>(numbers.size());
+            known = true;
+            return stOk;
+        }
+    }
 }
 
 Retcode BulkReader::mostTelRowsOfACardIn(const CardRange& range, std::int64_t& most)

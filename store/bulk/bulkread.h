@@ -106,6 +106,10 @@ public:
     [[nodiscard]] Retcode telRowsByCard(RowStream& rows);
     // The most TEL rows with whole-number keys in range that share a card number.
     [[nodiscard]] Retcode mostTelRowsOfACard(std::int64_t& most);
+    // The same told without reading every row, where one card holds a row for every
+    // entry number in use (none can hold more): known is false when no such card was
+    // found among the first few tried, for the rows to be counted.
+    [[nodiscard]] Retcode mostTelRowsOfACardAtOnce(std::int64_t& most, bool& known);
     // What an import would meet, for one that only looks: the highest card number of the
     // cards table and the highest a TEL row names (0 when there is none), and the keys
     // of the TEL rows of card numbers above cardNo (left behind by cards deleted without

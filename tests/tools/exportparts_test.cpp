@@ -1,6 +1,7 @@
 // An export of many cards, walked in parts by several threads: the file and the notes
 // must be the ones a single walk gives, whatever the rows at the parts' edges, and a
 // stop or a failed write must leave no file behind.
+#include "store/bulk/bulkread.h"
 #include "tests/support/tablefixture.h"
 #include "tools/tables/fill.h"
 #include "transfer/export.h"
@@ -97,6 +98,45 @@ TEST(ExportParts, ManyCardsInPartsWriteWhatOneWalkWrites)
         EXPECT_EQ(one.summary.cards, 7000 - 32);
         EXPECT_EQ(one.summary.leftOut, 8);   // four cards' keys, four entries' keys
         EXPECT_EQ(one.summary.mended, 3);
+    }
+}
+
+// A CSV row has room for the most entries of a card. Where no card holds every entry
+// number in use, that is counted from every row, in parts as in one walk.
+TEST(ExportParts, CsvRowsHaveRoomForTheMostEntriesOfACard)
+{
+    TableDir dir;
+    fillManyCards(dir);
+    const std::pair<const char*, bool> cases[] = {
+        {"(1, 10), (2, 10), (3, 10), (4, 10), (5, 10), (6, 10), (9, 10)", true},
+        {"(9, 6000), (30, 6000), (31, 5000)", false},
+    };
+    for (const auto& [wider, knownAtOnce] : cases) {
+        SCOPED_TRACE(wider);
+        ASSERT_EQ(sqlite3Tool(dir.telPath, std::string("INSERT INTO TEL (EntryNo, CardNo, Number) SELECT column1, "
+                                                       "column2, 'w' FROM (VALUES ") +
+                                               wider + ") WHERE true ON CONFLICT DO NOTHING;\n"),
+                  0);
+        std::string most = dir.query("SELECT max(n) FROM (SELECT count(*) AS n FROM TEL WHERE "
+                                           "typeof(CardNo) = 'integer' AND typeof(EntryNo) = 'integer' AND "
+                                           "EntryNo BETWEEN -32768 AND 32767 GROUP BY CardNo)");
+        most.erase(most.find_last_not_of('\n') + 1);
+        {
+            bulkload::BulkReader reader;
+            ASSERT_EQ(reader.begin(dir.cardsPath, dir.telPath), stOk);
+            std::int64_t atOnce = 0;
+            bool known = false;
+            ASSERT_EQ(reader.mostTelRowsOfACardAtOnce(atOnce, known), stOk);
+            EXPECT_EQ(known, knownAtOnce);
+        }
+        const Exported parts = exported(dir, ExportFormat::csv);
+        dir.exec("DROP INDEX TEL_ByCard");
+        const Exported one = exported(dir, ExportFormat::csv);
+        dir.exec("CREATE INDEX TEL_ByCard ON TEL (CardNo, EntryNo)");
+        EXPECT_TRUE(parts.bytes == one.bytes);
+        const std::string header = parts.bytes.substr(0, parts.bytes.find('\r'));
+        EXPECT_NE(header.find(",Tel " + most + " Default"), std::string::npos) << most << " " << header;
+        EXPECT_EQ(header.find(",Tel " + std::to_string(std::stoi(most) + 1) + " "), std::string::npos) << header;
     }
 }
 
