@@ -98,6 +98,8 @@ Retcode exportTables(const std::string& cardsPath, ExportFormat format, const st
         if (readFailed)
             error = readError(reader, rc);
     }
+    // Everything is read: the tables are let go before the file's last flush.
+    reader.end();
     if (rc == stOk && !cancelled && !output.finish(error))
         rc = stIoError;
 

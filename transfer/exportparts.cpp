@@ -66,6 +66,12 @@ void takeResult(WalkResult& into, WalkResult& part)
                          std::make_move_iterator(part.telNotes.end()));
 }
 
+// Ends a reader when it goes out of scope; its failure's words stay for the report.
+struct ReaderEnd {
+    bulkload::BulkReader& reader;
+    ~ReaderEnd() { reader.end(); }
+};
+
 // Readers of the same state of both files as the read already begun, one to find the
 // parts' bounds and one for each walker: none when another reader could see a later
 // state, or fewer than two walkers' can be had.
@@ -195,6 +201,7 @@ private:
 
     void findBounds(bulkload::BulkReader& reader)
     {
+        const ReaderEnd end{reader};
         const Retcode rc = reader.cardNoBounds(cardsPerPart, [&](std::int64_t bound) {
             {
                 const std::lock_guard lock(mutex_);
@@ -216,10 +223,12 @@ private:
 
     void walk(bulkload::BulkReader& reader)
     {
+        // Each reader ends as soon as its walker has done, on its own thread.
+        const ReaderEnd end{reader};
         if (!count(reader))
             return;
         CardWalk walk(format_, most_, cardsPath_, telPath_);
-        bulkload::TelKeyRuns keyRuns;
+        bulkload::TelKeyRuns keyRuns;   // ends before its reader
         bool inKeyRuns = false;
         const Retcode begun = keyRuns.begin(reader, inKeyRuns);
         for (;;) {
