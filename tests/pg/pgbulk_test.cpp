@@ -297,20 +297,27 @@ TEST(PgBulkPath, TheStoresParameterIsTakenOutAndAPasswordNeverPasses)
         {"postgresql://h/office?table=%00", stBadPath, "", "", "", ""},
         {"/home/a/CARDS.DB", stBadPath, "", "", "", "/home/a/CARDS.DB"},
     };
-    for (const Case& c : cases) {
-        store_detail::PgTablePath parsed;
-        std::string why;
-        EXPECT_EQ(store_detail::parsePgTablePath(c.path, "cards", parsed, why), c.status) << c.path;
-        EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
-        if (c.status == stOk) {
-            EXPECT_EQ(parsed.conninfo, c.conninfo) << c.path;
-            EXPECT_EQ(parsed.table, c.table) << c.path;
-            EXPECT_EQ(store_detail::pgTelPath(c.path), c.telPath) << c.path;
-        } else {
-            EXPECT_FALSE(why.empty()) << c.path;
-        }
-        if (!c.shown.empty()) {
-            EXPECT_EQ(store_detail::pgShownPath(c.path), c.shown) << c.path;
+    // Twice: the second time, paths opened lately are answered from what was kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            store_detail::PgTablePath parsed;
+            std::string why;
+            EXPECT_EQ(store_detail::parsePgTablePath(c.path, "cards", parsed, why), c.status) << c.path;
+            EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+            if (c.status == stOk) {
+                EXPECT_EQ(parsed.conninfo, c.conninfo) << c.path;
+                EXPECT_EQ(parsed.table, c.table) << c.path;
+                EXPECT_EQ(store_detail::pgTelPath(c.path), c.telPath) << c.path;
+            } else {
+                EXPECT_FALSE(why.empty()) << c.path;
+            }
+            if (!c.shown.empty()) {
+                EXPECT_EQ(store_detail::pgShownPath(c.path), c.shown) << c.path;
+            }
         }
     }
+    store_detail::PgTablePath parsed;
+    std::string why;
+    ASSERT_EQ(store_detail::parsePgTablePath(cases[0].path, "other", parsed, why), stOk);
+    EXPECT_EQ(parsed.table, "other") << "a path without table= names the default it is read with";
 }

@@ -1,5 +1,6 @@
 #include "store/engine/pg/pgbulkpath.h"
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -101,6 +102,20 @@ std::string joined(const SplitUri& s, std::string_view authority, const std::vec
     return out;
 }
 
+// A cursor is opened per card on the same few paths, and each open parses its path and
+// the path shown: the last few are kept (never one that holds a password).
+struct ParsedPath {
+    std::string path, defaultTable;
+    PgTablePath parsed;
+};
+thread_local std::array<ParsedPath, 4> recentParsed;
+thread_local std::size_t nextParsed = 0;
+thread_local std::array<std::string, 4> recentShown;   // paths shown as they are
+thread_local std::size_t nextShown = 0;
+
+Retcode parseAnew(const std::string& path, const std::string& defaultTable, PgTablePath& out, std::string& why);
+std::string shownAnew(const std::string& path);
+
 }  // namespace
 
 bool isPgTablePath(const std::string& path)
@@ -115,6 +130,21 @@ Retcode parsePgTablePath(const std::string& path, const std::string& defaultTabl
                          std::string& why)
 {
     why.clear();
+    for (const ParsedPath& p : recentParsed)
+        if (!p.path.empty() && p.path == path && p.defaultTable == defaultTable) {
+            out = p.parsed;
+            return stOk;
+        }
+    const Retcode rc = parseAnew(path, defaultTable, out, why);
+    if (rc == stOk)
+        recentParsed[nextParsed++ % recentParsed.size()] = ParsedPath{path, defaultTable, out};
+    return rc;
+}
+
+namespace {
+
+Retcode parseAnew(const std::string& path, const std::string& defaultTable, PgTablePath& out, std::string& why)
+{
     if (!isPgTablePath(path)) {
         why = "not a postgresql:// address";
         return stBadPath;
@@ -153,6 +183,8 @@ Retcode parsePgTablePath(const std::string& path, const std::string& defaultTabl
     return stOk;
 }
 
+}  // namespace
+
 std::string pgTelTableOf(const std::string& cardsTable)
 {
     return cardsTable == pgDefaultCardsTable ? std::string("tel") : cardsTable + "_tel";
@@ -184,6 +216,19 @@ std::string pgShownPath(const std::string& path)
 {
     if (!isPgTablePath(path))
         return path;
+    for (const std::string& p : recentShown)
+        if (p == path)
+            return path;
+    std::string shown = shownAnew(path);
+    if (shown == path)
+        recentShown[nextShown++ % recentShown.size()] = path;
+    return shown;
+}
+
+namespace {
+
+std::string shownAnew(const std::string& path)
+{
     const SplitUri s = split(path);
     std::string authority(s.authority);
     const std::string_view user = userInfo(s.authority);
@@ -195,5 +240,7 @@ std::string pgShownPath(const std::string& path)
             kept.push_back(param);
     return joined(s, authority, kept);
 }
+
+}  // namespace
 
 }  // namespace store_detail
