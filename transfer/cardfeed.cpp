@@ -10,7 +10,7 @@ namespace {
 // little memory beside a batch. Each reading thread's allocator keeps what its cards
 // took at their most, so the readers together hold no more than one reader did.
 constexpr std::size_t blockItems = 64;
-constexpr std::size_t mostItems = 4096;
+constexpr std::size_t mostItems = 2048;
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
