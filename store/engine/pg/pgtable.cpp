@@ -385,17 +385,19 @@ void PgTable::readRows(const PgResult& r, RowPage& page, int index) const
     const PGresult* res = r.get();
     const int rows = res ? PQntuples(res) : 0;
     const auto slots = static_cast<std::size_t>(page.slots);
+    const std::size_t first = page.cells.size();
+    page.cells.resize(first + static_cast<std::size_t>(rows) * slots);   // blank cells
+    page.keys.reserve(page.keys.size() + static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {
         Key k{};
-        const std::size_t first = page.cells.size();
-        page.cells.resize(first + slots);
-        RowPage::Cell* cells = page.cells.data() + first;
+        RowPage::Cell* cells = page.cells.data() + first + static_cast<std::size_t>(row) * slots;
         for (int c = 0; c < page.slots; ++c) {
-            RowPage::Cell& cell = cells[c];
-            if (PQgetisnull(res, row, c))
-                continue;   // resize left a blank cell
-            const char* text = PQgetvalue(res, row, c);
+            // Only an empty value can be NULL: most cells need no third call.
             const int length = PQgetlength(res, row, c);
+            if (length == 0 && PQgetisnull(res, row, c))
+                continue;
+            RowPage::Cell& cell = cells[c];
+            const char* text = PQgetvalue(res, row, c);
             if (numberSlot[c]) {
                 cell.kind = BRecord::Value::integer;
                 cell.number = parseInt(text, length);
@@ -511,8 +513,6 @@ Retcode PgTable::fillPage(RowPage& page, std::uint64_t mask, const Key* from, bo
     // A long walk reads on: the server finds the next page while the caller reads this one.
     if (rows == longRows && r.rows() == rows)
         page.readAhead = sendAhead(r, page, asked, forward ? *ps.forwardFrom : *ps.backwardFrom);
-    page.keys.reserve(static_cast<std::size_t>(r.rows()));
-    page.cells.reserve(static_cast<std::size_t>(r.rows() * page.slots));
     readRows(r, page, index);
     page.finishWalk(from, forward, rows);
     return stOk;
