@@ -2,6 +2,8 @@
 
 #include "exchange/textscan.h"
 
+#include <array>
+
 namespace exchange {
 
 namespace {
@@ -29,13 +31,24 @@ void appendWithBackslashes(std::string& out, std::string_view text, bool commas)
     out.append(text.data() + from, text.size() - from);
 }
 
+// The bytes that 3.0 and 4.0 escape, looked up: values are short, and most of their
+// bytes are letters.
+constexpr std::array<bool, 256> escapedBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (const unsigned char c : {'\\', ',', ';', '\r', '\n'})
+        bytes[c] = true;
+    return bytes;
+}();
+
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view text)
 {
     std::size_t from = 0;
-    for (std::size_t i = 0; (i = findAny<'\\', ',', ';', '\r', '\n'>(text, i)) != std::string_view::npos; ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (!escapedBytes[static_cast<unsigned char>(c)])
+            continue;
         out.append(text.data() + from, i - from);
         out += '\\';
         if (c == '\r' || c == '\n') {

@@ -6,6 +6,7 @@
 #include "store/engine/utf8.h"
 #include "transfer/rowrules.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -29,17 +30,26 @@ bool keepsRules(std::string_view text, std::size_t width, bool multiLine)
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t chars = 0;
-    std::size_t i = 0;
-    // Eight printable ASCII bytes at a time: nearly every value is all of them.
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    for (; i + 8 <= text.size(); i += 8, chars += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        const std::uint64_t deletes = word ^ (ones * 0x7F);
-        if (((word | ((word - ones * 0x20) & ~word) | ((deletes - ones) & ~deletes)) & highs) != 0)
-            break;
-    }
-    while (i < text.size()) {
+    for (std::size_t i = 0; i < text.size();) {
+        // Eight printable ASCII bytes at a time, between the characters that need more.
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            const std::uint64_t deletes = word ^ (ones * 0x7F);
+            const std::uint64_t marks = (word | ((word - ones * 0x20) & ~word) | ((deletes - ones) & ~deletes)) & highs;
+            if (marks == 0) {
+                i += 8;
+                chars += 8;
+                continue;
+            }
+            // The lowest mark is a true one: the bytes below it are printable.
+            if constexpr (std::endian::native == std::endian::little) {
+                const auto printable = static_cast<std::size_t>(std::countr_zero(marks) >> 3);
+                i += printable;
+                chars += printable;
+            }
+        }
         ++chars;
         const unsigned c = bytes[i];
         if (c >= 0x20 && c < 0x7F) {
