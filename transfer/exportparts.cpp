@@ -20,7 +20,9 @@ namespace {
 // Enough cards that a part's reading and writing outweigh handing it over, few enough
 // that the parts in hand stay a few megabytes.
 constexpr std::int64_t cardsPerPart = 2048;
-constexpr unsigned mostWalkers = 4;
+// Each walker holds about 3 MiB (its page caches and parts); the writing thread keeps
+// up with six.
+constexpr unsigned mostWalkers = 6;
 constexpr std::size_t partsPerWalker = 2;   // in hand at once: one walked, one waiting
 
 using Readers = std::vector<std::unique_ptr<bulkload::BulkReader>>;
