@@ -2,9 +2,9 @@
 
 #include "exchange/csvformulas.h"
 #include "exchange/csvheaders.h"
-#include "exchange/textscan.h"
 #include "store/cards/schema.h"
 
+#include <array>
 #include <cassert>
 #include <string_view>
 
@@ -12,13 +12,24 @@ namespace exchange {
 
 namespace {
 
+// The bytes that make a field quoted, looked up: fields are short.
+constexpr std::array<bool, 256> quotedBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (const unsigned char c : {',', '"', '\r', '\n'})
+        bytes[c] = true;
+    return bytes;
+}();
+
 bool needsQuotes(std::string_view field)
 {
     if (field.empty())
         return false;
     if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t')
         return true;
-    return findAny<',', '"', '\r', '\n'>(field) != std::string_view::npos;
+    for (const char c : field)
+        if (quotedBytes[static_cast<unsigned char>(c)])
+            return true;
+    return false;
 }
 
 void appendField(std::string& out, std::string_view field, bool first = false)
