@@ -204,7 +204,10 @@ void print(const Figures& f, bool withAbook)
     line("import CSV", f.importCsv, "csv to abook", f.abookFromCsv, f.floorCsv);
     line("export vCard", f.exportVcf, "abook to vcard", f.abookToVcf, 0);
     line("export CSV", f.exportCsv, "abook to csv", f.abookToCsv, 0);
-    std::printf("  (target: each ratio to abook below 1, each import within 1.2x of its floor)\n");
+    std::printf("  (target: each ratio to abook below 1)\n");
+    if (withAbook && f.abookFromVcf.seconds > 0 && f.abookFromCsv.seconds > 0)
+        std::printf("  SQLite floor beside abook: %.2fx (vCard), %.2fx (CSV)\n", f.floorVcf / f.abookFromVcf.seconds,
+                    f.floorCsv / f.abookFromCsv.seconds);
     std::printf("  SQLite floor: the rows each import wrote, all cards then all entries in key order;\n"
                 "  in the import's chunks (%zu rows of either table) the same rows take %.3f s (vCard),\n"
                 "  %.3f s (CSV): import ratios %.2fx, %.2fx\n",
