@@ -112,6 +112,7 @@ Run toolImport(const fs::path& dir, const std::string& file)
 
 Run toolExport(const std::string& cards, const char* format, const std::string& file)
 {
+    fs::remove(file);   // as for abook: replacing an old file costs its blocks' freeing
     return runProcess(quoted(TABLES_TOOL) + " export " + quoted(cards) + " --format " + format + " --output " +
                       quoted(file));
 }
